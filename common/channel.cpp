@@ -1,0 +1,389 @@
+#include "channel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "failure.h"
+#include "file_system.h"
+#include "name_index.h"
+#include "number.h"
+
+namespace {
+
+// Bytes a channel reads or writes per system call. Larger than the classic 512 bytes: that
+// moves only the moment of a write-out, never the bytes a file ends up holding.
+constexpr size_t kInputBlock = 16 * 1024;
+constexpr size_t kOutputBlock = 64 * 1024;
+constexpr int kLastChannel = 255;
+constexpr unsigned char kCtrlZ = 26;
+constexpr unsigned char kCR = 13;
+constexpr unsigned char kLF = 10;
+
+struct channel {
+  bool open = false;
+  channel_mode mode = mode_input;
+  int fd = -1;
+  std::string name;  // the file's name on disk
+  std::vector<unsigned char> buffer;
+  size_t pos = 0;  // input: next byte to hand out
+  size_t len = 0;  // input: bytes in the buffer; output: bytes waiting to be written out
+  bool end_mark = false;
+  bool cut_pending = false;  // output: the former content is still to be discarded
+};
+
+channel g_channels[kLastChannel + 1];
+
+void check_number(int number) {
+  if (number < 1 || number > kLastChannel) fail(kBadFileNameOrNumber);
+}
+
+channel& open_channel(int number) {
+  check_number(number);
+  channel& c = g_channels[number];
+  if (!c.open) fail(kBadFileNameOrNumber);
+  return c;
+}
+
+// An open channel that reads may be given to the read primitives.
+channel& reading_channel(int number) {
+  channel& c = open_channel(number);
+  if (c.mode != mode_input) fail(kInputPastEndOfFile);
+  return c;
+}
+
+channel& writing_channel(int number) {
+  channel& c = open_channel(number);
+  if (c.mode == mode_input) fail(kBadFileMode);
+  return c;
+}
+
+void fail_system(long result) { fail(failure_from_system_error(static_cast<int>(-result))); }
+
+// --- the byte source of an input channel ---
+
+// Fills the buffer when it is used up. False at the physical end of the file.
+bool refill(channel& c) {
+  if (c.pos < c.len) return true;
+  long r = fs.read(c.fd, c.buffer.data(), c.buffer.size());
+  if (r < 0) fail_system(r);
+  c.pos = 0;
+  c.len = static_cast<size_t>(r);
+  return r > 0;
+}
+
+// The next byte, or -1 at the end of the data (the physical end or a Ctrl-Z, which stays unread).
+int next_byte(channel& c) {
+  if (c.end_mark) return -1;
+  if (!refill(c) || c.buffer[c.pos] == kCtrlZ) {
+    c.end_mark = true;
+    return -1;
+  }
+  return c.buffer[c.pos++];
+}
+
+// Puts back the byte next_byte handed out last.
+void put_back(channel& c) { --c.pos; }
+
+// --- the buffer of an output channel ---
+
+void write_out(channel& c) {
+  if (c.cut_pending) {
+    c.cut_pending = false;
+    int r = fs.truncate(c.fd, 0);
+    if (r < 0) {
+      c.len = 0;
+      fail_system(r);
+    }
+  }
+  if (c.len == 0) return;
+  size_t n = c.len;
+  c.len = 0;  // a failed write-out loses its bytes rather than write them twice
+  long r = fs.write(c.fd, c.buffer.data(), n);
+  if (r < 0) fail_system(r);
+  if (static_cast<size_t>(r) < n) fail(kDiskFull);
+}
+
+void put_bytes(channel& c, const char* bytes, size_t n) {
+  while (n > 0) {
+    if (c.len == c.buffer.size()) write_out(c);
+    size_t room = std::min(n, c.buffer.size() - c.len);
+    std::memcpy(c.buffer.data() + c.len, bytes, room);
+    c.len += room;
+    bytes += room;
+    n -= room;
+  }
+}
+
+void collect(Text& t, unsigned char b) {
+  if (t.size() >= static_cast<size_t>(kTextLimit)) fail(kOutOfStringSpace);
+  t.push_back(static_cast<char>(b));
+}
+
+// After a CR that ends a line or field: one LF directly after it is consumed with it.
+void take_lf_after_cr(channel& c) {
+  int b = next_byte(c);
+  if (b >= 0 && b != kLF) put_back(c);
+}
+
+// Skips blanks; the first other byte is left unread. False when the data ends first.
+bool skip_blanks(channel& c) {
+  for (;;) {
+    int b = next_byte(c);
+    if (b < 0) return false;
+    if (b != ' ') {
+      put_back(c);
+      return true;
+    }
+  }
+}
+
+// Collects an unquoted field. `blank_ends` makes a blank end it too (number fields).
+// Returns the byte that ended it: ',', CR, ' ' or -1 for the end of the data.
+int collect_unquoted(channel& c, Text& field, bool blank_ends) {
+  bool after_dropped_lf = false;
+  for (;;) {
+    int b = next_byte(c);
+    if (b < 0) return -1;
+    if (b == ',') return ',';
+    if (b == ' ' && blank_ends) return ' ';
+    if (b == kCR) {
+      if (!after_dropped_lf) {
+        take_lf_after_cr(c);
+        return kCR;
+      }
+      after_dropped_lf = false;  // a CR right after a dropped LF is dropped too
+      continue;
+    }
+    after_dropped_lf = b == kLF;
+    if (b == 0 || b == kLF) continue;
+    collect(field, static_cast<unsigned char>(b));
+  }
+}
+
+// After a quoted field or a number ended by a blank: blanks, then a comma or a line end.
+void take_field_end(channel& c) {
+  if (!skip_blanks(c)) return;
+  int b = next_byte(c);
+  if (b == ',') return;
+  if (b == kCR) {
+    take_lf_after_cr(c);
+    return;
+  }
+  put_back(c);
+}
+
+}  // namespace
+
+void open_file(const Text& name, channel_mode mode, int number) {
+  check_number(number);
+  if (name.empty()) fail(kBadFileNameOrNumber);
+  channel& c = g_channels[number];
+  if (c.open) fail(kFileAlreadyOpen);
+  name_lookup found = look_up_name(name);
+  if (mode != mode_input) {
+    for (int i = 1; i <= kLastChannel; ++i)
+      if (g_channels[i].open && same_file_name(g_channels[i].name, found.spelling))
+        fail(kFileAlreadyOpen);
+  }
+  if (mode == mode_input && !found.exists) fail(kFileNotFound);
+
+  int fd = fs.open(found.spelling.c_str(), mode == mode_input    ? open_reading
+                                           : mode == mode_output ? open_writing
+                                                                 : open_updating);
+  if (fd < 0) fail_system(fd);
+  if (!found.exists) note_file_created(found.spelling);
+
+  long start = 0;
+  if (mode == mode_append) {
+    // Writing begins at the first Ctrl-Z among the last 128 bytes, else at the end.
+    long size = fs.seek(fd, 0, 1);
+    long r = size;
+    if (size > 0) {
+      long from = std::max(0L, size - 128);
+      unsigned char tail[128];
+      long got = 0;
+      r = fs.seek(fd, from, 0);
+      while (r >= 0 && got < size - from) {
+        r = fs.read(fd, tail + got, static_cast<unsigned long>(size - from - got));
+        if (r == 0) break;
+        if (r > 0) got += r;
+      }
+      start = size;
+      if (r >= 0) {
+        for (long i = 0; i < got; ++i)
+          if (tail[i] == kCtrlZ) {
+            start = from + i;
+            break;
+          }
+        r = fs.seek(fd, start, 0);
+      }
+    }
+    if (r < 0) {
+      fs.close(fd);
+      fail_system(r);
+    }
+  }
+
+  c.open = true;
+  c.mode = mode;
+  c.fd = fd;
+  c.name = found.spelling;
+  c.buffer.assign(mode == mode_input ? kInputBlock : kOutputBlock, 0);
+  c.pos = 0;
+  c.len = 0;
+  c.end_mark = false;
+  c.cut_pending = mode == mode_output;
+}
+
+void close_file(int number) {
+  check_number(number);
+  channel& c = g_channels[number];
+  if (!c.open) return;
+  Failure failure{0, 0};
+  if (c.mode != mode_input) {
+    try {
+      write_out(c);
+    } catch (const Failure& f) {
+      failure = f;
+    }
+  }
+  int r = fs.close(c.fd);
+  c = channel{};
+  if (failure.number) throw failure;
+  if (r < 0) fail_system(r);
+}
+
+void close_all() {
+  Failure first{0, 0};
+  for (int i = 1; i <= kLastChannel; ++i) {
+    try {
+      close_file(i);
+    } catch (const Failure& f) {
+      if (!first.number) first = f;
+    }
+  }
+  if (first.number) throw first;
+}
+
+void abandon_all_channels() {
+  for (int i = 1; i <= kLastChannel; ++i) {
+    if (g_channels[i].open) fs.close(g_channels[i].fd);
+    g_channels[i] = channel{};
+  }
+}
+
+Text read_field(int number) {
+  channel& c = reading_channel(number);
+  if (!skip_blanks(c)) fail(kInputPastEndOfFile);
+  Text field;
+  int b = next_byte(c);
+  if (b == '"') {
+    for (;;) {
+      b = next_byte(c);
+      if (b < 0) return field;
+      if (b == '"') break;
+      if (b != 0) collect(field, static_cast<unsigned char>(b));
+    }
+    take_field_end(c);
+    return field;
+  }
+  put_back(c);
+  collect_unquoted(c, field, false);
+  size_t lead = 0;
+  while (lead < field.size() && (field[lead] == ' ' || field[lead] == '\t' || field[lead] == '\n'))
+    ++lead;
+  size_t end = field.size();
+  while (end > lead && field[end - 1] == ' ') --end;
+  return field.substr(lead, end - lead);
+}
+
+float read_number(int number) {
+  channel& c = reading_channel(number);
+  if (!skip_blanks(c)) fail(kInputPastEndOfFile);
+  Text field;
+  if (collect_unquoted(c, field, true) == ' ') take_field_end(c);
+  return text_number(field);
+}
+
+Text read_line(int number) {
+  channel& c = reading_channel(number);
+  int first = next_byte(c);
+  if (first < 0) fail(kInputPastEndOfFile);
+  put_back(c);
+  Text line;
+  int previous = -1;  // the byte before, for the rule that a CR right after an LF is kept
+  for (;;) {
+    if (c.end_mark || !refill(c)) {
+      c.end_mark = true;
+      break;
+    }
+    // Take the run of ordinary bytes in one piece.
+    const unsigned char* p = c.buffer.data() + c.pos;
+    const unsigned char* e = c.buffer.data() + c.len;
+    const unsigned char* q = p;
+    while (q < e && *q != kCR && *q != 0 && *q != kCtrlZ) ++q;
+    if (q > p) {
+      if (line.size() + static_cast<size_t>(q - p) > static_cast<size_t>(kTextLimit))
+        fail(kOutOfStringSpace);
+      line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+      previous = q[-1];
+      c.pos += static_cast<size_t>(q - p);
+      continue;
+    }
+    int b = next_byte(c);
+    if (b < 0) break;  // Ctrl-Z
+    if (b == 0) {
+      previous = 0;
+      continue;
+    }
+    // b is a CR.
+    if (previous == kLF) {
+      collect(line, kCR);
+      previous = kCR;
+      continue;
+    }
+    take_lf_after_cr(c);
+    break;
+  }
+  return line;
+}
+
+bool at_end(int number) {
+  channel& c = open_channel(number);
+  if (c.mode != mode_input) fail(kBadFileMode);
+  if (next_byte(c) < 0) return true;
+  put_back(c);
+  return false;
+}
+
+void write_line(int number, const Text& t) {
+  channel& c = writing_channel(number);
+  put_bytes(c, t.data(), t.size());
+  put_bytes(c, "\r\n", 2);
+}
+
+void write_number_line(int number, float x) {
+  Text t = number_text(x) + " ";
+  write_line(number, t);
+}
+
+void sync_file(int number) {
+  channel& c = writing_channel(number);
+  write_out(c);
+  int r = fs.sync(c.fd);
+  if (r < 0) fail_system(r);
+}
+
+void sync_current_directory() {
+  int fd = fs.open(".", open_directory);
+  if (fd < 0) fail_system(fd);
+  int r = fs.sync(fd);
+  fs.close(fd);
+  if (r < 0) fail_system(r);
+}
+
+Text channel_file_name(int number) {
+  if (number < 1 || number > kLastChannel || !g_channels[number].open) return Text();
+  return g_channels[number].name;
+}

@@ -1,0 +1,62 @@
+// channel.h: text files read and written through numbered channels 1 to 255.
+//
+// Lines written end with CR LF. A read line ends at a CR (with one LF directly after it); an LF
+// elsewhere does not end a line. A Ctrl-Z (byte 26) ends the data of a file being read. Written
+// bytes collect in the channel's buffer and reach the file when the buffer is full and at close;
+// a file opened for output is cut to length zero only at its first write-out or its close.
+// Every primitive fails with the numbered failures of failure.h:
+//   "Bad file name or number"  channel outside 1..255, empty name, channel not open
+//   "File already open"        channel in use; output/append of a file open on any channel
+//   "Bad file mode"            a write on an input channel; at_end on an output/append channel
+//   "Input past end of file"   a read that finds the end first, or a read of an output channel
+//   "Out of string space"      a line or field longer than 32767 bytes
+//   system failures            as failure_from_system_error maps them; a short write "Disk full"
+#pragma once
+
+#include "text.h"
+
+enum channel_mode { mode_input, mode_output, mode_append };
+
+// Opens the file `name` of the current directory (letter case disregarded) on `channel`.
+// Input: the file must exist. Output: created when missing; its content is discarded at the
+// first write-out or close. Append: created when missing; writing starts at the first Ctrl-Z
+// among the file's last 128 bytes, or at its end. A failed open leaves the channel closed.
+void open_file(const Text& name, channel_mode mode, int channel);
+
+// Writes out and closes the channel; a channel that is not open is left alone. The channel is
+// closed even when the write-out fails; the failure is raised afterwards.
+void close_file(int channel);
+
+// close_file for every open channel; all are closed, then the first failure met is raised.
+void close_all();
+
+// Closes every channel without writing anything out (the frame's last tidy-up of a run).
+void abandon_all_channels();
+
+// One comma- or line-delimited field (quoted fields keep commas and line ends).
+Text read_field(int channel);
+
+// One number field, ended by a blank, a comma or a line end, read as text_number reads it.
+float read_number(int channel);
+
+// One whole line without its line end; nothing trimmed, NUL bytes dropped.
+Text read_line(int channel);
+
+// True when the next read would find no byte: the physical end of the file, or a Ctrl-Z.
+bool at_end(int channel);
+
+// `t` followed by CR LF.
+void write_line(int channel, const Text& t);
+
+// number_text(x), one blank, CR LF.
+void write_number_line(int channel, float x);
+
+// Writes out the buffer of an output or append channel and brings the file to stable storage.
+// The cut of a file opened for output happens first if it is still due.
+void sync_file(int channel);
+
+// Brings the entries of the current directory (creations, renames, removals) to stable storage.
+void sync_current_directory();
+
+// The name of the file open on `channel` as it stands on disk; "" when the channel is closed.
+Text channel_file_name(int channel);

@@ -1,0 +1,31 @@
+#include "console.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+void console_write(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void console_wait_for_key() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+  console_write("\r\nHit any key to return to system");
+  usleep(500 * 1000);
+  termios saved;
+  bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (raw) {
+    termios t = saved;
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  char key;
+  if (read(STDIN_FILENO, &key, 1) < 0) key = 0;  // a key or the end of input ends the wait
+  if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  console_write("\r\n");
+}

@@ -1,0 +1,12 @@
+// console.h: the console side of the error report.
+#pragma once
+
+#include <string>
+
+// Writes `text` to standard output as it stands and flushes it.
+void console_write(const std::string& text);
+
+// When standard input and standard output are both terminals: CR LF, "Hit any key to return to
+// system", a pause of about half a second, waiting key presses discarded, one key read without
+// echo, CR LF. When either is redirected, nothing.
+void console_wait_for_key();

@@ -1,0 +1,15 @@
+// file_ops.h: whole-file operations of the current directory, beside the channels.
+// Names are found whatever their letter case, as open_file finds them.
+#pragma once
+
+#include "text.h"
+
+// True when a file of that name is in the current directory now.
+bool file_present(const Text& name);
+
+// Deletes the file when it is there; raises the system's failure when it cannot be deleted.
+void remove_file_if_present(const Text& name);
+
+// Puts file `from` in the place of file `to` in one atomic step (replacing it when it exists).
+// Raises "File not found" without `from`, the system's failure when the rename fails.
+void replace_file(const Text& from, const Text& to);

@@ -1,0 +1,41 @@
+// file_system.h: the one seam through which both programs reach the operating system's files.
+//
+// Every file and directory operation of the programs goes through the table `fs`. The real
+// table calls POSIX; a test can replace any entry with a wrapper that counts calls, fails one of
+// them with a chosen error number, or ends the process there as a crash would. Every entry
+// returns a negative error number (-ENOENT, -EIO, ...) on failure, never sets a global.
+#pragma once
+
+enum open_kind : int {
+  open_reading,      // existing file, read only
+  open_writing,      // write only, created empty when missing, never cut on open
+  open_updating,     // read and write, created empty when missing, never cut on open
+  open_directory,    // a directory, read only (for syncing its entries)
+};
+
+struct file_system {
+  int (*open)(const char* name, open_kind kind);  // -> descriptor
+  long (*read)(int fd, void* buf, unsigned long n);
+  long (*write)(int fd, const void* buf, unsigned long n);  // may store fewer bytes than asked
+  long (*seek)(int fd, long offset, int from_end);  // from the start, or from the end when set
+  int (*truncate)(int fd, long length);
+  int (*sync)(int fd);
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* name);
+  int (*chdir)(const char* directory);
+  // Calls `each` for every entry of the directory but "." and "..".
+  int (*list_directory)(const char* directory, void (*each)(void* context, const char* name),
+                        void* context);
+};
+
+// The table in use. Starts as the real one; tests may change entries and must put them back.
+extern file_system fs;
+
+// The real table, calling POSIX.
+const file_system& real_file_system();
+
+// The process's working directory, saved and put back around an in-process run. These bypass
+// the seam on purpose: they are the caller's housekeeping, not the program's work.
+int save_working_directory();          // -> a handle, or -1
+void restore_working_directory(int handle);

@@ -1,0 +1,90 @@
+// The real file-system table: the only place that includes POSIX headers.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "file_system.h"
+
+namespace {
+
+int posix_open(const char* name, open_kind kind) {
+  int flags = O_CLOEXEC;
+  switch (kind) {
+    case open_reading: flags |= O_RDONLY; break;
+    case open_writing: flags |= O_WRONLY | O_CREAT; break;
+    case open_updating: flags |= O_RDWR | O_CREAT; break;
+    case open_directory: flags |= O_RDONLY | O_DIRECTORY; break;
+  }
+  int fd;
+  do fd = ::open(name, flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd < 0 ? -errno : fd;
+}
+
+long posix_read(int fd, void* buf, unsigned long n) {
+  ssize_t r;
+  do r = ::read(fd, buf, n);
+  while (r < 0 && errno == EINTR);
+  return r < 0 ? -errno : static_cast<long>(r);
+}
+
+long posix_write(int fd, const void* buf, unsigned long n) {
+  ssize_t r;
+  do r = ::write(fd, buf, n);
+  while (r < 0 && errno == EINTR);
+  return r < 0 ? -errno : static_cast<long>(r);
+}
+
+long posix_seek(int fd, long offset, int from_end) {
+  off_t r = ::lseek(fd, offset, from_end ? SEEK_END : SEEK_SET);
+  return r < 0 ? -errno : static_cast<long>(r);
+}
+
+int posix_truncate(int fd, long length) { return ::ftruncate(fd, length) < 0 ? -errno : 0; }
+int posix_sync(int fd) { return ::fsync(fd) < 0 ? -errno : 0; }
+int posix_close(int fd) { return ::close(fd) < 0 && errno != EINTR ? -errno : 0; }
+int posix_rename(const char* from, const char* to) {
+  return ::rename(from, to) < 0 ? -errno : 0;
+}
+int posix_unlink(const char* name) { return ::unlink(name) < 0 ? -errno : 0; }
+int posix_chdir(const char* directory) { return ::chdir(directory) < 0 ? -errno : 0; }
+
+int posix_list_directory(const char* directory, void (*each)(void*, const char*), void* context) {
+  DIR* d = ::opendir(directory);
+  if (!d) return -errno;
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(d);
+    if (!e) break;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    each(context, e->d_name);
+  }
+  int error = errno;
+  ::closedir(d);
+  return error ? -error : 0;
+}
+
+const file_system kReal = {posix_open,   posix_read,  posix_write,  posix_seek,
+                           posix_truncate, posix_sync, posix_close, posix_rename,
+                           posix_unlink, posix_chdir, posix_list_directory};
+
+}  // namespace
+
+file_system fs = kReal;
+
+const file_system& real_file_system() { return kReal; }
+
+int save_working_directory() { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+void restore_working_directory(int handle) {
+  if (handle < 0) return;
+  if (::fchdir(handle) != 0) {
+    // Nothing more can be done: the run is over and its files are closed.
+  }
+  ::close(handle);
+}

@@ -1,0 +1,31 @@
+// frame.h: the frame of a run that both programs share.
+//
+// The frame reads the arguments, runs the program's body, and on an uncaught failure prints the
+// error report, closes every channel (writing out what they hold) and waits for a key when the
+// console is a terminal. Afterwards it leaves nothing behind: channels closed, error trap
+// unarmed, name index forgotten, the program's own state reset, and the working directory back
+// where the run began, so tests can run a program many times in one process.
+#pragma once
+
+struct program {
+  const char* name;         // eight-letter module name for the report, "TALVIREN"
+  const char* executable;   // "talviren"
+  int module_code;          // first half of the report's address
+  bool report_line;         // the report names the failing statement as "line N of "
+  const char* usage;        // the text of --help
+  void (*body)();           // the run itself
+  void (*reset)();          // puts the program's own state back to that of a fresh start
+};
+
+// Exit statuses.
+constexpr int kExitNormal = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Runs `p` as its command line asks. No argument: the run, 0 at a normal end, 1 after the error
+// report. "--help" or "--version" alone: the text on standard output, 0, no file touched. Any
+// other arguments: a one-line usage message on standard error, 2, no file touched.
+int run_program(const program& p, int argc, const char* const* argv);
+
+// The version both programs print, as the build declares it.
+const char* program_version();

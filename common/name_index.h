@@ -1,0 +1,30 @@
+// name_index.h: file names of the current directory, found whatever their letter case.
+//
+// The current directory is listed once, on the first lookup after a switch, into a compact
+// sorted index; the files the program itself creates, renames and deletes keep it current, so
+// no lookup ever lists the directory again. A lookup that needs a directory that could not be
+// listed fails with the failure the listing met.
+#pragma once
+
+#include <string>
+
+struct name_lookup {
+  bool exists;           // a file of that name (letter case disregarded) is there now
+  std::string spelling;  // its name on disk; for a missing file, the name to create it under
+};
+
+// Looks `name` up in the current directory. An existing file spelled exactly as asked wins;
+// otherwise the first match in byte order. A missing file takes the spelling a file of that
+// name had when the directory was first listed, otherwise `name` itself. Names holding "/" are
+// taken as they stand and not looked up. Raises the listing's failure when it could not be made.
+name_lookup look_up_name(const std::string& name);
+
+// Keeps the index current after the program's own changes (no effect on names holding "/").
+void note_file_created(const std::string& spelling);
+void note_file_removed(const std::string& spelling);
+
+// Forgets the listing; the next lookup lists the (new) current directory again.
+void forget_directory_listing();
+
+// True when the two names are equal with ASCII letter case disregarded.
+bool same_file_name(const std::string& a, const std::string& b);

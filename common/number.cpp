@@ -1,0 +1,113 @@
+#include "number.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "failure.h"
+
+int number_rule(float x) {
+  if (std::isnan(x)) fail(kOverflow);
+  double r = std::nearbyint(static_cast<double>(x));  // default rounding: to nearest, ties even
+  if (r < -32768.0 || r > 32767.0) fail(kOverflow);
+  return static_cast<int>(r);
+}
+
+namespace {
+
+// Digits d1..dn (trailing zeros dropped) and k, the count of digits before the decimal point,
+// for the magnitude of a nonzero float rounded to seven significant digits, halves away from 0.
+void seven_digits(double magnitude, std::string* digits, int* k) {
+  // A float is exact in binary; 120 places print it exactly, so the eighth digit decides.
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%.119e", magnitude);
+  std::string all;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') all += *p;
+  int exponent = std::atoi(p + 1);
+  std::string kept = all.substr(0, 7);
+  if (all.size() > 7 && all[7] >= '5') {
+    int i = 6;
+    while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+    if (i >= 0) {
+      ++kept[i];
+    } else {
+      kept.insert(kept.begin(), '1');
+      kept.pop_back();
+      ++exponent;
+    }
+  }
+  while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
+  *digits = kept;
+  *k = exponent + 1;
+}
+
+}  // namespace
+
+Text number_text(float x) {
+  if (x == 0.0f) return " 0";
+  Text r = x < 0 ? "-" : " ";
+  std::string d;
+  int k = 0;
+  seven_digits(std::fabs(static_cast<double>(x)), &d, &k);
+  int n = static_cast<int>(d.size());
+  if (k <= 7 && k - n >= -7 && k - n <= 7) {
+    if (k >= n) {
+      r += d + std::string(static_cast<size_t>(k - n), '0');
+    } else if (k > 0) {
+      r += d.substr(0, static_cast<size_t>(k)) + "." + d.substr(static_cast<size_t>(k));
+    } else {
+      r += "." + std::string(static_cast<size_t>(-k), '0') + d;
+    }
+    return r;
+  }
+  r += d.substr(0, 1);
+  if (n > 1) r += "." + d.substr(1);
+  int e = k - 1;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+  r += buf;
+  return r;
+}
+
+namespace {
+
+bool skipped_in_number(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+float text_number(const Text& t) {
+  size_t i = 0;
+  const size_t n = t.size();
+  auto skip = [&] {
+    while (i < n && skipped_in_number(t[i])) ++i;
+  };
+  auto digit = [&] { return i < n && t[i] >= '0' && t[i] <= '9'; };
+
+  // The number is rebuilt without the skipped bytes and converted once, in double precision.
+  std::string clean;
+  skip();
+  if (i < n && (t[i] == '+' || t[i] == '-')) clean += t[i++];
+  bool any_digit = false;
+  for (skip(); digit(); skip()) clean += t[i++], any_digit = true;
+  if (i < n && t[i] == '.') {
+    clean += t[i++];
+    for (skip(); digit(); skip()) clean += t[i++], any_digit = true;
+  }
+  if (!any_digit) return 0.0f;
+  if (i < n && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+    ++i;
+    std::string exponent = "e";
+    skip();
+    if (i < n && (t[i] == '+' || t[i] == '-')) exponent += t[i++];
+    bool exponent_digits = false;
+    for (skip(); digit(); skip()) exponent += t[i++], exponent_digits = true;
+    if (exponent_digits) clean += exponent;
+  }
+  double value = std::strtod(clean.c_str(), nullptr);
+  float stored = static_cast<float>(value);
+  if (std::isinf(value) || std::isinf(stored)) fail(kOverflow);
+  return stored;
+}

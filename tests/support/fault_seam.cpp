@@ -1,0 +1,93 @@
+#include "fault_seam.h"
+
+#include <unistd.h>
+
+#include <map>
+
+#include "file_system.h"
+
+namespace {
+
+fault_plan g_plan;
+long g_counts[op_count_of_operations];
+std::vector<fs_call> g_log;
+std::map<int, std::string> g_fd_names;
+bool g_met = false;
+
+// Counts the call; true when this call is the one to fail (crashes right here when planned).
+bool hit(fs_operation op, const std::string& name) {
+  g_log.push_back({op, name});
+  long n = ++g_counts[op];
+  if (g_plan.nth == 0 || g_plan.op != op || g_plan.nth != n) return false;
+  g_met = true;
+  if (g_plan.crash) _exit(kCrashStatus);
+  return true;
+}
+
+std::string fd_name(int fd) {
+  auto it = g_fd_names.find(fd);
+  return it == g_fd_names.end() ? std::string() : it->second;
+}
+
+const file_system& real() { return real_file_system(); }
+
+int f_open(const char* name, open_kind kind) {
+  if (hit(op_open, name)) return -g_plan.error;
+  int fd = real().open(name, kind);
+  if (fd >= 0) g_fd_names[fd] = name;
+  return fd;
+}
+long f_read(int fd, void* b, unsigned long n) {
+  return hit(op_read, fd_name(fd)) ? -g_plan.error : real().read(fd, b, n);
+}
+long f_write(int fd, const void* b, unsigned long n) {
+  return hit(op_write, fd_name(fd)) ? -g_plan.error : real().write(fd, b, n);
+}
+long f_seek(int fd, long o, int e) {
+  return hit(op_seek, fd_name(fd)) ? -g_plan.error : real().seek(fd, o, e);
+}
+int f_truncate(int fd, long l) {
+  return hit(op_truncate, fd_name(fd)) ? -g_plan.error : real().truncate(fd, l);
+}
+int f_sync(int fd) { return hit(op_sync, fd_name(fd)) ? -g_plan.error : real().sync(fd); }
+int f_close(int fd) {
+  std::string name = fd_name(fd);
+  g_fd_names.erase(fd);
+  if (hit(op_close, name)) {
+    real().close(fd);  // the descriptor is gone either way, as after a failed close(2)
+    return -g_plan.error;
+  }
+  return real().close(fd);
+}
+int f_rename(const char* a, const char* b) {
+  return hit(op_rename, std::string(a) + " " + b) ? -g_plan.error : real().rename(a, b);
+}
+int f_unlink(const char* n) { return hit(op_unlink, n) ? -g_plan.error : real().unlink(n); }
+int f_chdir(const char* d) { return hit(op_chdir, d) ? -g_plan.error : real().chdir(d); }
+int f_list(const char* d, void (*each)(void*, const char*), void* c) {
+  return hit(op_list, d) ? -g_plan.error : real().list_directory(d, each, c);
+}
+
+}  // namespace
+
+const char* operation_name(fs_operation op) {
+  static const char* const kNames[] = {"open",  "read",   "write",  "seek",  "truncate", "sync",
+                                       "close", "rename", "unlink", "chdir", "list"};
+  return op < op_count_of_operations ? kNames[op] : "?";
+}
+
+void install_fault_seam(const fault_plan& plan) {
+  g_plan = plan;
+  for (long& c : g_counts) c = 0;
+  g_log.clear();
+  g_fd_names.clear();
+  g_met = false;
+  fs = file_system{f_open,  f_read,   f_write,  f_seek,  f_truncate, f_sync,
+                   f_close, f_rename, f_unlink, f_chdir, f_list};
+}
+
+void remove_fault_seam() { fs = real_file_system(); }
+
+long call_count(fs_operation op) { return g_counts[op]; }
+const std::vector<fs_call>& call_log() { return g_log; }
+bool fault_met() { return g_met; }

@@ -1,0 +1,39 @@
+// fault_seam.h: a file-system table for tests that counts every call, logs it, and can put one
+// fault at a chosen call: the Nth call of one operation fails with an error number, or the
+// process ends there at once (what was written so far stays, nothing more is written).
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum fs_operation {
+  op_open, op_read, op_write, op_seek, op_truncate, op_sync, op_close,
+  op_rename, op_unlink, op_chdir, op_list, op_count_of_operations
+};
+
+const char* operation_name(fs_operation op);
+
+struct fault_plan {
+  fs_operation op = op_open;
+  long nth = 0;       // 1-based; 0 puts no fault
+  int error = 0;      // errno value the call fails with
+  bool crash = false; // end the process at that call instead (exit status kCrashStatus)
+};
+
+constexpr int kCrashStatus = 99;
+
+struct fs_call {
+  fs_operation op;
+  std::string name;  // file or directory the call concerns ("" when unknown)
+};
+
+// Puts the counting table in place (with `plan`, if it names a fault). Counts start at zero.
+void install_fault_seam(const fault_plan& plan = {});
+// Puts the real table back.
+void remove_fault_seam();
+// Calls of `op` since install.
+long call_count(fs_operation op);
+// Every call since install, in order.
+const std::vector<fs_call>& call_log();
+// True when the planned fault has been met.
+bool fault_met();

@@ -1,0 +1,57 @@
+// station_dir.h: temporary station directories, byte-exact file helpers and process runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary directory, removed with everything in it when
+// the object goes away.
+struct temp_dir {
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  std::string path;
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::optional<std::string> read_file(const std::string& path);
+bool file_exists(const std::string& path);
+void make_dir(const std::string& path);
+// Names in a directory, sorted, without "." and "..".
+std::vector<std::string> list_dir(const std::string& path);
+// Copies the files (and subdirectories) of `from` into `to`, which must exist.
+void copy_tree(const std::string& from, const std::string& to);
+void remove_tree(const std::string& path);
+
+// Bytes with CR, LF, Ctrl-Z and other control bytes made visible, for failure messages.
+std::string visible(const std::string& bytes);
+
+// Lines joined with CR LF after each.
+std::string crlf(const std::vector<std::string>& lines);
+
+// A station: a home directory holding MORSKALE.INI and a message directory "msgs" below it.
+struct station {
+  temp_dir root;
+  std::string home() const { return root.path; }
+  std::string msgs() const { return root / "msgs"; }
+  std::string msg(const std::string& name) const { return msgs() + "/" + name; }
+  station();  // writes MORSKALE.INI naming both directories, makes "msgs"
+};
+
+struct process_result {
+  int status;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` in directory `cwd`, standard input from /dev/null.
+process_result run_process(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& cwd);
+
+// Runs a program's in-process entry point with working directory `cwd`, capturing standard
+// output; the working directory is put back afterwards.
+process_result run_in_process(int (*entry)(int, const char* const*), const std::string& cwd,
+                              const std::vector<std::string>& args = {});

@@ -1,0 +1,3 @@
+#include "morskale.h"
+
+int main(int argc, char** argv) { return morskale_main(argc, argv); }

@@ -1,0 +1,58 @@
+#include "morskale.h"
+
+#include "failure.h"
+#include "frame.h"
+#include "harvest_intake.h"
+#include "lookup_merge.h"
+#include "settings.h"
+
+namespace {
+
+// Statement numbers; the report's address names them.
+enum statement : int {
+  st_read_settings = 10,
+  st_switch_to_messages = 20,
+  st_take_in_harvest = 30,
+  st_order = 40,
+  st_merge = 50,
+  st_rotate = 60,
+  st_switch_home = 70,
+};
+
+const char kUsage[] =
+    "usage: morskale [--help | --version]\n"
+    "\n"
+    "Merges the route lines that talviren harvested into the station's lookup file.\n"
+    "Run without arguments from the directory that holds MORSKALE.INI; its first line names\n"
+    "the message directory, its second the home directory.\n"
+    "\n"
+    "In the message directory it reads LOOKUP.IN, merges its usable lines into HLOOKUP.BB\n"
+    "(through HLOOKUP.NEW, keeping the previous file as HLOOKUP.OLD), appends every added or\n"
+    "changed record to NEWADR.IN, and removes the harvest it has used.\n"
+    "\n"
+    "Exit status: 0 after a normal run, 1 after an error report, 2 for a bad argument.\n";
+
+}  // namespace
+
+void update_lookup_file() {
+  at_statement(st_read_settings);
+  settings dirs = read_settings();
+  at_statement(st_switch_to_messages);
+  switch_directory(dirs.message_directory);
+  at_statement(st_take_in_harvest);
+  take_in_harvest();
+  at_statement(st_order);
+  order_intake_table();
+  at_statement(st_merge);
+  merge_lookup_file();
+  at_statement(st_rotate);
+  rotate_lookup_files();
+  at_statement(st_switch_home);
+  switch_directory(dirs.home_directory);
+}
+
+int morskale_main(int argc, const char* const* argv) {
+  static const program kMorskale = {"MORSKALE", "morskale",         0x2B02,      false,
+                                    kUsage,     update_lookup_file, reset_intake};
+  return run_program(kMorskale, argc, argv);
+}
