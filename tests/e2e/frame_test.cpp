@@ -1,0 +1,181 @@
+// The built programs' frame: settings, directory switches, arguments and the error report.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "station_dir.h"
+
+namespace {
+
+struct program_case {
+  const char* name;
+  const char* path;
+  const char* report_head;  // what the report says before the address, after the message
+};
+
+const program_case kPrograms[] = {
+    {"talviren", TALVIREN_PATH, " in line 10 of module TALVIREN at address "},
+    {"morskale", MORSKALE_PATH, " in module MORSKALE at address "},
+};
+
+std::string report_pattern(const program_case& p, const std::string& message) {
+  return "\r\n" + message + p.report_head + "[0-9A-F]{4}:[0-9A-F]{4}\r\n";
+}
+
+bool matches(const std::string& text, const std::string& pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+
+TEST(Frame, MissingSettingsFileEndsWithTheReportAndTouchesNothing) {
+  for (const auto& p : kPrograms) {
+    temp_dir d;
+    process_result r = run_process(p.path, {}, d.path);
+    EXPECT_EQ(r.status, 1) << p.name;
+    EXPECT_TRUE(matches(r.out, report_pattern(p, "File not found"))) << p.name << visible(r.out);
+    EXPECT_TRUE(list_dir(d.path).empty()) << p.name;
+  }
+}
+
+TEST(Frame, SettingsWithOneFieldOnly) {
+  for (const auto& p : kPrograms) {
+    temp_dir d;
+    write_file(d / "MORSKALE.INI", "MSGDIR=" + d.path + "\r\n");
+    process_result r = run_process(p.path, {}, d.path);
+    EXPECT_EQ(r.status, 1) << p.name;
+    EXPECT_TRUE(matches(r.out, report_pattern(p, "Input past end of file")))
+        << p.name << visible(r.out);
+    EXPECT_EQ(list_dir(d.path), std::vector<std::string>{"MORSKALE.INI"}) << p.name;
+  }
+}
+
+TEST(Frame, MissingMessageDirectoryLeavesTheRunWhereItStarted) {
+  for (const auto& p : kPrograms) {
+    temp_dir d;
+    write_file(d / "MORSKALE.INI", "MSGDIR=" + d.path + "/nowhere\r\nHOMEDIR=" + d.path + "\r\n");
+    write_file(d / "HLOOKUP.BB", "");
+    process_result r = run_process(p.path, {}, d.path);
+    EXPECT_EQ(r.status, 0) << p.name << visible(r.out);
+    EXPECT_NE(r.err.find("Invalid directory"), std::string::npos) << p.name << r.err;
+    EXPECT_FALSE(file_exists(d.path + "/nowhere")) << p.name;
+  }
+  temp_dir d;  // the harvester's files are then made in the directory it started in
+  write_file(d / "MORSKALE.INI", "MSGDIR=/nonexistent-station-dir\r\nHOMEDIR=/\r\n");
+  EXPECT_EQ(run_process(TALVIREN_PATH, {}, d.path).status, 0);
+  EXPECT_EQ(visible(read_file(d / "MSGNO.FIL").value_or("")), visible(" 0 \r\n"));
+}
+
+TEST(Frame, DirectoryNamesNeverRunAnything) {
+  const char* const hostile[] = {"$(touch PWNED)", "`touch PWNED`", "x; touch PWNED",
+                                 "x && touch PWNED", "x | touch PWNED", "x\ntouch PWNED"};
+  for (const auto& p : kPrograms) {
+    for (const char* dir : hostile) {
+      temp_dir d;
+      write_file(d / "MORSKALE.INI", std::string("MSGDIR=") + dir + "\r\nHOMEDIR=" + dir + "\r\n");
+      write_file(d / "HLOOKUP.BB", "");
+      process_result r = run_process(p.path, {}, d.path);
+      EXPECT_EQ(r.status, 0) << p.name << " " << dir << visible(r.out);
+      EXPECT_FALSE(file_exists(d / "PWNED")) << p.name << " " << dir;
+      EXPECT_FALSE(file_exists("/tmp/PWNED")) << p.name << " " << dir;
+    }
+  }
+}
+
+TEST(Frame, ArgumentsOtherThanNoneTouchNoFile) {
+  struct argument_case {
+    std::vector<std::string> args;
+    int status;
+    const char* out_has;
+    const char* err_has;
+  };
+  const argument_case cases[] = {
+      {{"--help"}, 0, "usage: ", ""},
+      {{"--version"}, 0, " 1.", ""},
+      {{"--bogus"}, 2, "", "usage: "},
+      {{"--help", "--version"}, 2, "", "usage: "},
+      {{"MORSKALE.INI"}, 2, "", "usage: "},
+  };
+  for (const auto& p : kPrograms) {
+    for (const auto& c : cases) {
+      station s;
+      write_file(s.msg("HLOOKUP.BB"), "");
+      auto before_home = list_dir(s.home()), before_msgs = list_dir(s.msgs());
+      process_result r = run_process(p.path, c.args, s.home());
+      std::string label = std::string(p.name) + " " + c.args[0];
+      EXPECT_EQ(r.status, c.status) << label;
+      EXPECT_NE(r.out.find(c.out_has), std::string::npos) << label << r.out;
+      EXPECT_NE(r.err.find(c.err_has), std::string::npos) << label << r.err;
+      if (c.status == 2) {
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << label;
+      }
+      EXPECT_EQ(list_dir(s.home()), before_home) << label;
+      EXPECT_EQ(list_dir(s.msgs()), before_msgs) << label;
+    }
+  }
+}
+
+// Runs `path` in `cwd` on a pseudo-terminal, answers the key prompt, returns what it printed.
+std::string run_on_terminal(const char* path, const std::string& cwd, int* status) {
+  int master = -1;
+  termios raw_output{};
+  cfmakeraw(&raw_output);  // bytes arrive as written, with no CR added before an LF
+  raw_output.c_lflag |= ECHO | ICANON | ISIG;  // but a line-mode, echoing terminal for input
+  pid_t pid = forkpty(&master, nullptr, &raw_output, nullptr);
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execl(path, path, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string out;
+  bool answered = false;
+  for (int rounds = 0; rounds < 200; ++rounds) {
+    pollfd pfd{master, POLLIN, 0};
+    if (poll(&pfd, 1, 50) > 0) {
+      char buf[256];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) {  // the program has ended and closed the terminal
+        int st = 0;
+        waitpid(pid, &st, 0);
+        *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        close(master);
+        return out;
+      }
+      out.append(buf, static_cast<size_t>(n));
+    }
+    if (!answered && out.find("Hit any key to return to system") != std::string::npos) {
+      usleep(700 * 1000);  // past the pause, so the key is not discarded as typed ahead
+      if (write(master, "k", 1) != 1) break;
+      answered = true;
+    }
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      close(master);
+      return out;
+    }
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  *status = -1;
+  return out;
+}
+
+TEST(Frame, OnATerminalTheReportWaitsForAKey) {
+  temp_dir d;
+  int status = 0;
+  std::string out = run_on_terminal(MORSKALE_PATH, d.path, &status);
+  EXPECT_EQ(status, 1) << visible(out);
+  EXPECT_NE(out.find("File not found in module MORSKALE at address "), std::string::npos)
+      << visible(out);
+  const std::string prompt = "\r\nHit any key to return to system";
+  size_t at = out.find(prompt);
+  ASSERT_NE(at, std::string::npos) << visible(out);
+  EXPECT_EQ(out.substr(at + prompt.size()), "\r\n") << visible(out);  // no echo of the key
+}
+
+}  // namespace
