@@ -1,0 +1,277 @@
+// Whole runs of the updater, in-process, on small stations: the merge of the intake table into
+// the lookup file, the rotation, and what is kept when something fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fault_seam.h"
+#include "harvest_intake.h"
+#include "lookup_merge.h"
+#include "morskale.h"
+#include "station_dir.h"
+
+namespace {
+
+// A lookup record: call field (6 characters), six blanks, address. A harvest line in this form
+// (blanks in columns 7 to 10) is taken as it stands, so these tests need no normalisation.
+std::string rec(const std::string& call6, const std::string& address) {
+  return call6 + std::string(6, ' ') + address;
+}
+
+struct update_station : station {
+  void lookup(const std::vector<std::string>& lines) { write_file(msg("HLOOKUP.BB"), crlf(lines)); }
+  void harvest(const std::vector<std::string>& lines) { write_file(msg("LOOKUP.IN"), crlf(lines)); }
+  process_result run() { return run_in_process(morskale_main, home()); }
+  std::string file(const std::string& name) const {
+    return read_file(msg(name)).value_or("<missing>");
+  }
+};
+
+struct merge_case {
+  const char* what;
+  std::vector<std::string> lookup, harvest, want_lookup, want_log;
+};
+
+const std::string A0 = rec(" Q0AAA", ".#SOCAL.CA.USA.NA");
+const std::string A0_MOVED = rec(" Q0AAA", ".#NOCAL.CA.USA.NA");
+const std::string B0 = rec(" Q0BBB", ".AZ.USA.NA");
+const std::string QB0 = rec("QX0BBB", ".TX.USA.NA");  // same key as B0; "QX" orders after " Q"
+const std::string RB0 = rec("QY0BBB", ".TX.USA.NA");  // same key as B0 too
+const std::string C1 = rec(" Q1CCC", ".NY.USA.NA");
+const std::string D2 = rec(" Q2DDD", ".OH.USA.NA");
+const std::string E9 = rec(" Q9EEE", ".WA.USA.NA");
+
+const merge_case kMergeCases[] = {
+    {"empty table copies the lookup file", {A0, C1, E9}, {}, {A0, C1, E9}, {}},
+    {"empty lookup file takes every record in order", {}, {E9, A0, C1}, {A0, C1, E9}, {A0, C1, E9}},
+    {"a single record into an empty lookup file", {}, {C1}, {C1}, {C1}},
+    {"a record equal to a line changes nothing", {A0, C1}, {C1}, {A0, C1}, {}},
+    {"a moved station replaces its line", {A0, C1}, {A0_MOVED}, {A0_MOVED, C1}, {A0_MOVED}},
+    {"a new record goes before the first line it precedes",
+     {A0, E9}, {D2, C1}, {A0, C1, D2, E9}, {C1, D2}},
+    {"equal keys: a record whose first two characters order first goes before the line",
+     {QB0, C1}, {B0}, {B0, QB0, C1}, {B0}},
+    {"equal keys: a record whose first two characters order after waits for the next line",
+     {B0, C1}, {QB0}, {B0, QB0, C1}, {QB0}},
+    {"after an equal-key insert the next record meets the next line only",
+     {RB0, E9}, {B0, QB0}, {B0, RB0, QB0, E9}, {B0, QB0}},
+    {"a repeated call is left out", {E9}, {C1, rec(" Q1CCC", ".NJ.USA.NA")}, {C1, E9}, {C1}},
+    {"a repeated call is left out of the tail too",
+     {A0}, {C1, rec(" Q1CCC", ".NJ.USA.NA")}, {A0, C1}, {C1}},
+    {"a line matched with other blanks is rewritten to six",
+     {" Q1CCC .NY.USA.NA", E9}, {C1}, {C1, E9}, {}},
+    {"empty lines and lines without a stop are copied where they stand",
+     {A0, "", "junk", E9}, {C1}, {A0, "", C1, "junk", E9}, {C1}},
+    {"a seven-character call field keeps all seven when rewritten",
+     {" N0CALL  .TX.USA.NA"}, {"R:930101/1200Z @:N0CALL.TX.USA"}, {" N0CALL      .TX.USA.NA"}, {}},
+    {"a record without a stop is merged like any other",
+     {E9}, {" Q1CCC      NOWHERE"}, {" Q1CCC      NOWHERE", E9}, {" Q1CCC      NOWHERE"}},
+};
+
+TEST(Merge, Cases) {
+  for (const auto& c : kMergeCases) {
+    update_station s;
+    s.lookup(c.lookup);
+    s.harvest(c.harvest);
+    process_result r = s.run();
+    EXPECT_EQ(r.status, 0) << c.what << visible(r.out);
+    EXPECT_EQ(visible(s.file("HLOOKUP.BB")), visible(crlf(c.want_lookup))) << c.what;
+    EXPECT_EQ(visible(s.file("NEWADR.IN")), visible(crlf(c.want_log))) << c.what;
+    EXPECT_EQ(visible(s.file("HLOOKUP.OLD")), visible(crlf(c.lookup))) << c.what;
+    EXPECT_FALSE(file_exists(s.msg("HLOOKUP.NEW"))) << c.what;
+    EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN"))) << c.what;
+  }
+}
+
+TEST(Merge, NewAddressLogGrowsAcrossRuns) {
+  update_station s;
+  write_file(s.msg("NEWADR.IN"), crlf({E9}));
+  s.lookup({A0});
+  s.harvest({C1});
+  EXPECT_EQ(s.run().status, 0);
+  s.harvest({D2});
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("NEWADR.IN"), crlf({E9, C1, D2}));
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, D2}));
+  EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({A0, C1}));  // one generation of backup
+}
+
+// Records with distinct calls, one for each key "nXXX", in ascending key order.
+std::vector<std::string> numbered_records(int count, int digit, const std::string& address) {
+  std::vector<std::string> v;
+  for (int i = 0; i < count; ++i) {
+    char call[8];
+    std::snprintf(call, sizeof call, " Q%d%c%c%c", digit, 'A' + i / 676, 'A' + i / 26 % 26,
+                  'A' + i % 26);
+    v.push_back(rec(call, address));
+  }
+  return v;
+}
+
+TEST(Merge, AFullTableGoesEveryRecordToItsPlace) {
+  // 500 records spread among 1000 lines: every one must land in order, the last ones included.
+  update_station s;
+  std::vector<std::string> lookup = numbered_records(1000, 4, ".CA.USA.NA");
+  std::vector<std::string> harvest, want = lookup;
+  for (int i = 0; i < 500; ++i) harvest.push_back(rec(lookup[2 * i].substr(0, 6), ".NV.USA.NA"));
+  for (int i = 0; i < 500; ++i) want[2 * i] = harvest[i];
+  std::reverse(harvest.begin(), harvest.end());  // the ordering has to put them back
+  s.lookup(lookup);
+  s.harvest(harvest);
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(want));
+  std::string log = s.file("NEWADR.IN");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 500);
+}
+
+TEST(Intake, AFullIntakeKeepsTheUnreadLinesForTheNextRun) {
+  update_station s;
+  std::vector<std::string> all = numbered_records(600, 5, ".CA.USA.NA");
+  std::vector<std::string> harvest = all;
+  harvest.insert(harvest.begin() + 10, "dropped: not a route line");
+  harvest.push_back("r:lower case is kept too, as read");
+  s.lookup({});
+  s.harvest(harvest);
+  write_file(s.msg("LOOKUP.TMP"), "left by a crash\r\n");
+  EXPECT_EQ(s.run().status, 0);
+  std::vector<std::string> first(all.begin(), all.begin() + 500);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(first));
+  std::vector<std::string> rest(harvest.begin() + 501, harvest.end());
+  EXPECT_EQ(visible(s.file("LOOKUP.IN")), visible(crlf(rest)));
+  EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP")));
+  // The next run takes them up.
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(all));
+  EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
+}
+
+TEST(Intake, FiltersAndReadyRecords) {
+  struct intake_case {
+    std::string line;
+    bool kept;
+  };
+  const intake_case cases[] = {
+      {" Q1CCC      .eu lower case and VESKOR: a ready record is kept as read", true},
+      {"123456    ready record that need not begin R:", true},
+      {"12345678  x", false},  // columns 7 to 10 are not all blanks, and no "R:"
+      {"R:230101 ready? no      ", false},
+      {"r:230101/1200Z @:QX0ABC.CA.USA.NA", false},
+      {"R:230101/1200Z @:QA1XYZ.NRW.DEU.EU", false},
+      {"R:230101/1200Z @:QA1XYZ.AF", false},
+      {"R:230101/1200Z @:QA1XYZ.AS", false},
+      {"R:230101/1200Z @:QA1XYZ.OC", false},
+      {"R:230101/1200Z @:QA1XYZ.SA", false},
+      {"R:230101/1200Z @:QA1XYZ.SK", false},
+      {"R:230101/1200Z @:QX0ABC.CA.USA.NA [veskor]", false},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    s.lookup({});
+    s.harvest({c.line});
+    EXPECT_EQ(s.run().status, 0) << c.line;
+    EXPECT_EQ(s.file("HLOOKUP.BB"), c.kept ? crlf({c.line}) : "") << c.line;
+  }
+}
+
+TEST(Intake, OrderingIsStableOnEqualKeys) {
+  update_station s;
+  // Equal keys "1CCC": harvest order stays even where the first two characters disagree.
+  const std::string x = rec("QZ1CCC", ".NY.USA.NA"), y = rec("QA1CCC", ".NJ.USA.NA");
+  const std::string blank_key = rec(" Q1CC ", ".OH.USA.NA");  // a blank orders before a letter
+  s.lookup({});
+  s.harvest({x, y, C1, blank_key});
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({blank_key, x, y, C1}));
+}
+
+TEST(Rotation, NoLookupFileKeepsTheHarvest) {
+  update_station s;
+  s.harvest({C1});
+  process_result r = s.run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.substr(0, 26), "\r\nFile not found in module");
+  EXPECT_EQ(s.file("NEWADR.IN"), "");
+  EXPECT_EQ(s.file("LOOKUP.IN"), crlf({C1}));
+  EXPECT_FALSE(file_exists(s.msg("HLOOKUP.NEW")));
+}
+
+TEST(Rotation, LfOnlyFilesAreRefusedAndChangeNothing) {
+  struct lf_case {
+    const char* what;
+    std::string lookup, harvest;
+  };
+  const lf_case cases[] = {
+      {"lookup file", A0 + "\n" + E9 + "\n", crlf({C1})},
+      {"harvest file", crlf({A0, E9}), C1 + "\n" + D2 + "\n"},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    write_file(s.msg("HLOOKUP.BB"), c.lookup);
+    write_file(s.msg("LOOKUP.IN"), c.harvest);
+    process_result r = s.run();
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.out.find("Bad file mode"), std::string::npos) << c.what << visible(r.out);
+    EXPECT_EQ(s.file("HLOOKUP.BB"), c.lookup) << c.what;
+    EXPECT_EQ(s.file("LOOKUP.IN"), c.harvest) << c.what;
+  }
+}
+
+TEST(Rotation, AFailedRenameKeepsTheHarvestAndTheLookupFile) {
+  struct rename_case {
+    long nth;  // which rename fails: 1 the backup, 2 the new lookup file
+    int error;
+  };
+  const rename_case cases[] = {{1, EACCES}, {2, EACCES}, {2, EIO}};
+  for (const auto& c : cases) {
+    update_station s;
+    s.lookup({A0, E9});
+    s.harvest({C1});
+    install_fault_seam({op_rename, c.nth, c.error, false});
+    process_result r = s.run();
+    remove_fault_seam();
+    EXPECT_EQ(r.status, 1) << c.nth;
+    EXPECT_NE(r.out.find("Path/File access error"), std::string::npos) << c.nth << r.out;
+    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, E9})) << c.nth;
+    EXPECT_EQ(s.file("LOOKUP.IN"), crlf({C1})) << c.nth;
+    // The next run, without the fault, finishes the job.
+    EXPECT_EQ(s.run().status, 0) << c.nth;
+    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, E9})) << c.nth;
+  }
+}
+
+TEST(Rotation, NewLookupFileIsDurableBeforeItReplacesTheOld) {
+  update_station s;
+  s.lookup({A0});
+  s.harvest({C1});
+  install_fault_seam();
+  EXPECT_EQ(s.run().status, 0);
+  std::vector<fs_call> log = call_log();
+  remove_fault_seam();
+  auto first = [&](fs_operation op, const std::string& name) {
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i].op == op && log[i].name == name) return static_cast<long>(i);
+    return -1L;
+  };
+  long sync_new = first(op_sync, "HLOOKUP.NEW");
+  long rename_new = first(op_rename, "HLOOKUP.NEW HLOOKUP.BB");
+  long sync_dir = first(op_sync, ".");
+  long unlink_harvest = first(op_unlink, "LOOKUP.IN");
+  ASSERT_GE(sync_new, 0);
+  ASSERT_GE(rename_new, 0);
+  EXPECT_LT(sync_new, first(op_rename, "HLOOKUP.BB HLOOKUP.OLD"));
+  EXPECT_LT(rename_new, sync_dir);
+  EXPECT_LT(sync_dir, unlink_harvest);
+}
+
+TEST(Rotation, LowerCaseStationFilesKeepTheirNames) {
+  update_station s;
+  write_file(s.msg("hlookup.bb"), crlf({A0}));
+  write_file(s.msg("hlookup.old"), crlf({}));
+  write_file(s.msg("lookup.in"), crlf({C1}));
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(list_dir(s.msgs()), (std::vector<std::string>{"NEWADR.IN", "hlookup.bb", "hlookup.old"}));
+  EXPECT_EQ(s.file("hlookup.bb"), crlf({A0, C1}));
+  EXPECT_EQ(s.file("hlookup.old"), crlf({A0}));
+}
+
+}  // namespace
