@@ -1,6 +1,7 @@
 #include "channel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -191,7 +192,17 @@ void open_file(const Text& name, channel_mode mode, int number) {
   int fd = fs.open(found.spelling.c_str(), mode == mode_input    ? open_reading
                                            : mode == mode_output ? open_writing
                                                                  : open_updating);
-  if (fd < 0) fail_system(fd);
+  if (fd < 0) {
+    // A name with a directory part whose directory is missing: "Path not found".
+    size_t slash = found.spelling.rfind('/');
+    if (fd == -ENOENT && slash != std::string::npos) {
+      std::string directory = slash == 0 ? "/" : found.spelling.substr(0, slash);
+      int dir_fd = fs.open(directory.c_str(), open_directory);
+      if (dir_fd < 0) fail(kPathNotFound);
+      fs.close(dir_fd);
+    }
+    fail_system(fd);
+  }
   if (!found.exists) note_file_created(found.spelling);
 
   long start = 0;

@@ -49,6 +49,11 @@ void seven_digits(double magnitude, std::string* digits, int* k) {
 Text number_text(float x) {
   if (x == 0.0f) return " 0";
   Text r = x < 0 ? "-" : " ";
+  // Whole numbers of up to seven digits (message numbers, counters) are their digits.
+  if (std::fabs(x) < 1e7f && x == std::trunc(x)) {
+    r += std::to_string(static_cast<long>(std::fabs(x)));
+    return r;
+  }
   std::string d;
   int k = 0;
   seven_digits(std::fabs(static_cast<double>(x)), &d, &k);
