@@ -15,6 +15,11 @@
 extern const Text kStateCodeList;
 
 // Replaces the route line in `working_line` (upper-cased, beginning "R:") by its lookup record,
-// or by "" when no state can be established or the call fails the alignment test.
-//   "R:930101/1200Z @:QX0ABC.CA.USA"  ->  "QX0ABC      .CA.USA.NA"
+// or by "" to reject it: no state from the address, the free text or
+// the zip (or the zip 77500); no two-letter state element between two "."; no ".USA."; a call
+// part of fewer than 3 characters, or whose aligned column 3 is above "9"; a first separator
+// pair from the address's 17th character around a non-state; or a text that would grow past
+// 32767 bytes. Keeps nothing between calls and lets no failure out.
+//   "R:930101/1200Z @:QX0ABC.CA.USA"        ->  "QX0ABC      .CA.USA.NA"
+//   "R:930101/1200Z @:Q0ABC [ANYTOWN, CA] Z:92001"  ->  " Q0ABC      .#SOCAL.CA.USA.NA"
 void normalise_route_line(Text& working_line);

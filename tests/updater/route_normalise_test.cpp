@@ -1,0 +1,263 @@
+// route_normalise_test.cpp: one table of route lines and the lookup records they give.
+//
+// Every expected record was worked out by hand from the normalisation rules (and the choices
+// noted in route_normalise.cpp), not taken from the code. Records are written as three
+// adjacent literals: call field, the six blanks, address field. "" means the line is rejected.
+// Every line but the few built ones begins "R:930101/1200Z @", so its "@" is character 16 and the
+// free-text scans of the line and of the address start at the character right after it.
+#include "route_normalise.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "station_dir.h"
+#include "text.h"
+
+namespace {
+
+struct normalise_case {
+  const char* note;
+  Text route_line;
+  Text record;  // "" = rejected
+};
+
+const std::vector<normalise_case>& cases() {
+  // The three literals of a record stay side by side.
+  // clang-format off
+  static const std::vector<normalise_case> table = {
+      // The examples of the record layout.
+      {"worked 1: cut after .NA, zip not read",
+       "R:930101/1200Z @:QX0ABC.#SOCAL.CA.USA.NA [ANYTOWN] Z:92001",
+       "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {"worked 2: ] after CA, zip 92001", "R:930101/1200Z @:Q0ABC [ANYTOWN, CA] Z:92001",
+       " Q0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {"worked 3: zip 75001", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:75001",
+       "QX0ABC" "      " ".#NTX.TX.USA.NA"},
+      {"worked 4: .USA completed", "R:930101/1200Z @:QX0ABC.CA.USA",
+       "QX0ABC" "      " ".CA.USA.NA"},
+      {"worked 5: 7-character call field", "R:930101/1200Z @:N0CALL.TX.USA",
+       " N0CALL" "      " ".TX.USA.NA"},
+      {"worked 6: zip 77500", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:77500", ""},
+
+      // The call part after the first "@".
+      {"no @: call field from the line's start", "R:930101/1200Z QX0ABC.CA.USA",
+       "R:9301" "      " ".CA.USA.NA"},
+      {"@ then : then blank, both dropped", "R:930101/1200Z @: QX0ABC.CA.USA",
+       "QX0ABC" "      " ".CA.USA.NA"},
+      {"@ then blank, dropped", "R:930101/1200Z @ QX0ABC.CA.USA",
+       "QX0ABC" "      " ".CA.USA.NA"},
+      {"@ blank : : only the blank is dropped, column 3 is a letter",
+       "R:930101/1200Z @ :QX0ABC.CA.USA", ""},
+      {"two blanks after @: with a . the call part becomes empty (< 3)",
+       "R:930101/1200Z @:  QX0ABC.CA.USA", ""},
+      {"two blanks after @: without . the call part keeps a blank",
+       "R:930101/1200Z @:  Q0ABC [ANYTOWN, CA] Z:92001",
+       " Q0ABC" "      " ".#SOCAL.CA.USA.NA"},
+
+      // ".NA" and ".USA".
+      {".NA inside NAPA cuts the address to .NA", "R:930101/1200Z @:QX0ABC.NAPA.CA.USA.NA", ""},
+      {"complete address: zip of another range not read",
+       "R:930101/1200Z @:QX0ABC.#SOCAL.CA.USA.NA [ANYTOWN] Z:75001",
+       "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {".NA without .USA: no .USA.", "R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA", ""},
+      {".USA completed, the rest dropped",
+       "R:930101/1200Z @:QX0ABC.#NOCAL.CA.USA [ANYTOWN] Z:92001",
+       "QX0ABC" "      " ".#NOCAL.CA.USA.NA"},
+
+      // A state code ending the address.
+      {"state code at the very end of the line, no zip", "R:930101/1200Z @:QX0ABC.CA", ""},
+      {"state code followed by a blank", "R:930101/1200Z @:QX0ABC.CA ",
+       "QX0ABC" "      " ".CA.USA.NA"},
+      {"state code and blank: completed at the blank, zip not read",
+       "R:930101/1200Z @:QX0ABC.#SOCAL.CA [ANYTOWN] Z:75001",
+       "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {"state code at the end, zip earlier in the line", "R:930101/1200Z Z:92001 @:QX0ABC.CA",
+       "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {"AL at the end of .NOCAL completes it with no state element",
+       "R:930101/1200Z @:QX0ABC.NOCAL [ANYTOWN] Z:94100", ""},
+      {"address . cut at a blank right after it", "R:930101/1200Z @:QX0ABC. X.USA", ""},
+
+      // Suffixes and separators in the call.
+      {"-1 suffix with a .", "R:930101/1200Z @:QX0ABC-1.TX.USA",
+       "QX0ABC" "      " ".TX.USA.NA"},
+      {"-1 suffix with a ., four-character call", "R:930101/1200Z @:Q0AB-1.TX.USA",
+       " Q0AB " "      " ".TX.USA.NA"},
+      {"-1 suffix without .: cut at the separator in position 6",
+       "R:930101/1200Z @:Q0ABC-1 [ANYTOWN] Z:75001",
+       " Q0ABC" "      " ".#NTX.TX.USA.NA"},
+      {"-1 suffix without .: cut to six characters", "R:930101/1200Z @:QX0ABC-1 [ANYTOWN] Z:75001",
+       "QX0ABC" "      " ".#NTX.TX.USA.NA"},
+      {"separator in position 4 without .", "R:930101/1200Z @:Q0A-1 [ANYTOWN] Z:75001",
+       " Q0A  " "      " ".#NTX.TX.USA.NA"},
+      {"/ is no separator: call part kept, 7-character field",
+       "R:930101/1200Z @:Q0AB/P [ANYTOWN] Z:75001",
+       " Q0AB/P" "      " ".#NTX.TX.USA.NA"},
+      {"five-character call ending the line, zip before it", "R:930101/1200Z Z:92001 @:Q0ABC",
+       " Q0ABC" "      " ".#SOCAL.CA.USA.NA"},
+
+      // The free-text scan and its "]" replacement.
+      {"] closing the line is never read", "R:930101/1200Z @:Q0ABC [ANYTOWN, CA]", ""},
+      {"] followed by a blank", "R:930101/1200Z @:Q0ABC [ANYTOWN, CA] ",
+       " Q0ABC" "      " ".CA.USA.NA"},
+      {"state code followed by a letter", "R:930101/1200Z @:Q0ABC [ANYTOWN, CAX] ", ""},
+      {"hyphens are separators", "R:930101/1200Z @:QX0ABC [ANYTOWN-CA-] ",
+       "QX0ABC" "      " ".CA.USA.NA"},
+      {"slashes are not separators", "R:930101/1200Z @:QX0ABC [ANYTOWN/CA/] ", ""},
+      {"TABs are separators", "R:930101/1200Z @:QX0ABC\tCA\tX", "QX0ABC" "      " ".CA.USA.NA"},
+      {"NY in the free text, no zip", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] ",
+       "QX0ABC" "      " ".NY.USA.NA"},
+      {"scan starts at 17: CA at 17-18 after a blank at 16 is not seen",
+       "R:930101/1200Z  CA XXXX", ""},
+      {"scan starts at 17: CA at 18-19 between blanks at 17 and 20",
+       "R:930101/1200Z   CA XXXX", "R:9301" "      " ".CA.USA.NA"},
+      {"letter next to a blank as state: .A.USA.NA, no state element",
+       "R:930101/1200Z @:QX0ABC [ANYTOWN, A ] ", ""},
+
+      // Zip ranges, bounds exclusive, on a line without a free-text state.
+      {"zip 89999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:89999", ""},
+      {"zip 90000", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:90000",
+       "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {"zip 93999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:93999",
+       "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {"zip 94000", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:94000",
+       "QX0ABC" "      " ".#NOCAL.CA.USA.NA"},
+      {"zip 96699", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:96699",
+       "QX0ABC" "      " ".#NOCAL.CA.USA.NA"},
+      {"zip 96700", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:96700", ""},
+      {"zip 74999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:74999", ""},
+      {"zip 75000", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:75000",
+       "QX0ABC" "      " ".#NTX.TX.USA.NA"},
+      {"zip 76499", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:76499",
+       "QX0ABC" "      " ".#NTX.TX.USA.NA"},
+      {"zip 76500", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:76500",
+       "QX0ABC" "      " ".#STX.TX.USA.NA"},
+      {"zip 77499", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:77499",
+       "QX0ABC" "      " ".#STX.TX.USA.NA"},
+      {"zip 77501", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:77501",
+       "QX0ABC" "      " ".#STX.TX.USA.NA"},
+      {"zip 78799", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:78799",
+       "QX0ABC" "      " ".#STX.TX.USA.NA"},
+      {"zip 78800", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:78800",
+       "QX0ABC" "      " ".#WTX.TX.USA.NA"},
+      {"zip 79999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:79999",
+       "QX0ABC" "      " ".#WTX.TX.USA.NA"},
+      {"zip 80000", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:80000", ""},
+      {"zip compared as a number: 9.3E4", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:9.3E4",
+       "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {"only five characters read: 92 00 is 9200", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:92 001",
+       ""},
+      {"zip beyond single precision, no free-text state",
+       "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:9E+99",
+       ""},
+
+      // Zips outside every range leave the free-text state; a zip in a range overrides it.
+      {"NY and zip 89999", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:89999",
+       "QX0ABC" "      " ".NY.USA.NA"},
+      {"NY and zip 96700", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:96700",
+       "QX0ABC" "      " ".NY.USA.NA"},
+      {"NY and zip 74999", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:74999",
+       "QX0ABC" "      " ".NY.USA.NA"},
+      {"NY and zip 80000", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:80000",
+       "QX0ABC" "      " ".NY.USA.NA"},
+      {"NY overridden by zip 92001", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:92001",
+       "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {"TX in the free text and zip 77500", "R:930101/1200Z @:QX0ABC [ANYTOWN, TX] Z:77500", ""},
+      {"NY and a zip beyond single precision", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:9E+99",
+       "QX0ABC" "      " ".NY.USA.NA"},
+
+      // SK is in the state-code list, SD is not.
+      {"SK element", "R:930101/1200Z @:QX0ABC.SK.USA", "QX0ABC" "      " ".SK.USA.NA"},
+      {"SD element", "R:930101/1200Z @:QX0ABC.SD.USA", ""},
+      {"SK in the free text", "R:930101/1200Z @:QX0ABC [ANYTOWN, SK] ",
+       "QX0ABC" "      " ".SK.USA.NA"},
+      {"SD in the free text", "R:930101/1200Z @:QX0ABC [ANYTOWN, SD] ", ""},
+
+      // The "#" marker.
+      {"digit 0 after the leading . gets .#", "R:930101/1200Z @:QX0ABC.0.CA.USA",
+       "QX0ABC" "      " ".#0.CA.USA.NA"},
+      {"digit 1 after the leading . is kept", "R:930101/1200Z @:QX0ABC.1.CA.USA",
+       "QX0ABC" "      " ".1.CA.USA.NA"},
+      {"digit 8 after the leading . is kept", "R:930101/1200Z @:QX0ABC.8.CA.USA",
+       "QX0ABC" "      " ".8.CA.USA.NA"},
+      {"digit 9 after the leading . gets .#", "R:930101/1200Z @:QX0ABC.9.CA.USA",
+       "QX0ABC" "      " ".#9.CA.USA.NA"},
+      {"area without # gets .#", "R:930101/1200Z @:QX0ABC.SOCAL.CA.USA",
+       "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
+      {"text before the # is dropped", "R:930101/1200Z @:QX0ABC.NORTH.#ABC.NY.USA",
+       "QX0ABC" "      " ".#ABC.NY.USA.NA"},
+
+      // Call alignment.
+      {"call too short (2 characters)", "R:930101/1200Z @:Q0.TX.USA", ""},
+      {"three-character call", "R:930101/1200Z @:Q0A.TX.USA", " Q0A  " "      " ".TX.USA.NA"},
+      {"four-character call", "R:930101/1200Z @:Q0AB.TX.USA", " Q0AB " "      " ".TX.USA.NA"},
+      {"five-character call", "R:930101/1200Z @:Q0ABC.TX.USA", " Q0ABC" "      " ".TX.USA.NA"},
+      {"six-character call", "R:930101/1200Z @:QX0ABC.TX.USA", "QX0ABC" "      " ".TX.USA.NA"},
+      {"letter in column 3 after the blank", "R:930101/1200Z @:QXABC.TX.USA", ""},
+      {"colon in column 3 (code 58)", "R:930101/1200Z @:QX:ABC.TX.USA", ""},
+      {"slash in column 3 (code 47) passes", "R:930101/1200Z @:QX/ABC.TX.USA",
+       "QX/ABC" "      " ".TX.USA.NA"},
+
+      // The scan of the address from its 17th character.
+      {"first separator pair from 17 encloses XX",
+       "R:930101/1200Z @:QX0ABC.CA.#ABCDEFGHIJKL.XX.USA",
+       ""},
+      {"scan starts at 17: XX between the . at 16 and 19 is not judged",
+       "R:930101/1200Z @:QX0ABC.CA.#ABCDEFGHIJ.XX.USA",
+       "QX0ABC" "      " ".CA.#ABCDEFGHIJ.XX.USA.NA"},
+      {"only the first separator pair is judged",
+       "R:930101/1200Z @:QX0ABC.CA.#ABCDEFGHIJKL.TX.XX.USA",
+       "QX0ABC" "      " ".CA.#ABCDEFGHIJKL.TX.XX.USA.NA"},
+      {"] in the address becomes a blank", "R:930101/1200Z @:QX0ABC.CA.#ABCDEFGHIJKL.TX].USA",
+       "QX0ABC" "      " ".CA.#ABCDEFGHIJKL.TX .USA.NA"},
+
+      // Lines near the text limit: a join over 32767 bytes rejects the line.
+      {"32767 characters, accepted",
+       "R:930101/1200Z @:QX0ABC.CA." + Text(32736, 'X') + ".USA",
+       "QX0ABC" "      " ".CA." + Text(32736, 'X') + ".USA.NA"},
+      {"32767 characters, no @: .NA would pass the limit (".NA" added)",
+       "R:930101/1200Z QX0ABC." + Text(32738, 'X') + ".CA.USA", ""},
+      {"32767 characters, no @: .USA.NA would pass the limit (".USA.NA" added)",
+       "R:9." + Text(32760, 'X') + "CA ", ""},
+      {"32764 characters, no @: the record would pass the limit (the record)",
+       "R:9." + Text(32753, 'X') + ".CA.USA", ""},
+  };
+  // clang-format on
+  return table;
+}
+
+// A line or record for a failure message: control bytes made visible, long ones shortened.
+std::string shown(const Text& t) {
+  if (t.size() <= 120) return "\"" + visible(t) + "\"";
+  return "\"" + visible(t.substr(0, 50)) + "..." + visible(t.substr(t.size() - 20)) + "\" (" +
+         std::to_string(t.size()) + " characters)";
+}
+
+void check_row(const normalise_case& c) {
+  Text working_line = c.route_line;
+  EXPECT_NO_THROW(normalise_route_line(working_line));
+  EXPECT_TRUE(working_line == c.record)
+      << "row: " << c.note << "\n  route line: " << shown(c.route_line)
+      << "\n  expected:   " << shown(c.record) << "\n  got:        " << shown(working_line);
+}
+
+TEST(RouteNormalise, Table) {
+  for (const auto& c : cases()) check_row(c);
+}
+
+// Nothing is carried from one call to the next: the table gives the same in the other order.
+TEST(RouteNormalise, TableBackwards) {
+  const auto& table = cases();
+  for (auto it = table.rbegin(); it != table.rend(); ++it) check_row(*it);
+}
+
+TEST(RouteNormalise, StateCodeList) {
+  EXPECT_EQ(text_len(kStateCodeList), 155);
+  EXPECT_NE(text_find(kStateCodeList, "SK"), 0);
+  EXPECT_NE(text_find(kStateCodeList, "PR"), 0);
+  EXPECT_EQ(text_find(kStateCodeList, "SD"), 0);
+  EXPECT_EQ(text_find(kStateCodeList, "DC"), 0);
+}
+
+}  // namespace
