@@ -15,6 +15,7 @@ need_command clang-format clang-format
 need_command groff groff-base
 need_command mandoc mandoc
 need_command dpkg-shlibdeps dpkg-dev
+need_command file file  # CPack runs it to find the programs for dpkg-shlibdeps
 need_command python3 python3
 need_file /usr/include/gtest/gtest.h libgtest-dev
 if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
