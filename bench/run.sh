@@ -1,0 +1,321 @@
+#!/usr/bin/env bash
+# Measures talviren and morskale from outside against floor programs that make only the system
+# calls the job needs. Prints, per case, the median wall time of the program and of its floor,
+# their ratio and the program's peak resident memory, each against its target.
+#
+#   bash bench/run.sh [--quick] [--reps N] [--keep] [--syscalls]
+#                     [--build-dir DIR] [--talviren PATH --morskale PATH]
+#
+#   --quick       3 repetitions instead of 5
+#   --reps N      N timed repetitions per program (after one untimed warm-up run)
+#   --keep        keep the scratch directory (its path is printed)
+#   --syscalls    also count the system calls of one run of each program and floor (strace -c)
+#   --build-dir   where the Release build of the programs goes
+#                 (default: $TMPDIR/station-bench-build, outside the source tree)
+#   --talviren, --morskale   measure these binaries instead of building them
+#
+# Stations are generated under $TMPDIR (default /tmp), never in the source tree. Everything
+# that a run changes is set up again before every run, outside the timed part, and the page
+# cache is written out (sync) before each timed run. This is a measurement, not a test: it
+# never fails on a missed target.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+tmp=${TMPDIR:-/tmp}
+
+reps=5
+keep=0
+syscalls=0
+build_dir="$tmp/station-bench-build"
+talviren=""
+morskale=""
+
+while (($#)); do
+  case "$1" in
+    --quick) reps=3 ;;
+    --reps) reps=$2; shift ;;
+    --keep) keep=1 ;;
+    --syscalls) syscalls=1 ;;
+    --build-dir) build_dir=$2; shift ;;
+    --talviren) talviren=$2; shift ;;
+    --morskale) morskale=$2; shift ;;
+    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+case "$build_dir/" in
+  "$root"/*) echo "run.sh: the build directory must lie outside the source tree" >&2; exit 2 ;;
+esac
+
+scratch=$(mktemp -d "$tmp/station-bench.XXXXXX")
+case "$scratch/" in
+  "$root"/*) echo "run.sh: the scratch directory must lie outside the source tree" >&2; exit 2 ;;
+esac
+cleanup() {
+  if ((keep)); then
+    echo "scratch directory kept: $scratch"
+  else
+    rm -rf "$scratch"
+  fi
+}
+trap cleanup EXIT
+
+log() { printf '%s\n' "$*" >&2; }
+
+# --- build -----------------------------------------------------------------------------------
+
+if [[ -z "$talviren" || -z "$morskale" ]]; then
+  log "building talviren and morskale (Release) in $build_dir"
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTATION_TESTS=OFF \
+    >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log" >&2; exit 1; }
+  cmake --build "$build_dir" --target talviren morskale >"$scratch/build.log" 2>&1 ||
+    { cat "$scratch/build.log" >&2; exit 1; }
+  talviren=${talviren:-$build_dir/harvester/talviren}
+  morskale=${morskale:-$build_dir/updater/morskale}
+fi
+talviren=$(realpath "$talviren")
+morskale=$(realpath "$morskale")
+
+bin="$scratch/bin"
+mkdir -p "$bin"
+log "building the floor programs and the runner"
+cxx=${CXX:-c++}
+flags=(-O2 -std=c++20 -Wall -Wextra)
+"$cxx" "${flags[@]}" -o "$bin/floor_scan" "$here/floor_scan.cpp"
+"$cxx" "${flags[@]}" -o "$bin/floor_copy" "$here/floor_copy.cpp"
+# The runner's own size counts in its child's peak memory (see measure.cpp): build it static
+# when the C library allows it.
+"$cxx" "${flags[@]}" -static -o "$bin/measure" "$here/measure.cpp" 2>/dev/null ||
+  "$cxx" "${flags[@]}" -o "$bin/measure" "$here/measure.cpp"
+
+# --- stations --------------------------------------------------------------------------------
+
+st="$scratch/st"     # message directories the programs work in
+seed="$scratch/seed" # pristine lookup and harvest files
+homes="$scratch/home"
+mkdir -p "$st" "$seed" "$homes"
+gen=(python3 "$here/gen_station.py")
+
+log "generating stations in $scratch"
+"${gen[@]}" worst "$st/worst" --files 20000
+"${gen[@]}" messages "$st/m50k" --count 50000 --stations 400
+"${gen[@]}" messages "$st/m50k-lower" --count 50000 --stations 400 --lower
+"${gen[@]}" messages "$st/m5k" --count 5000 --stations 400
+"${gen[@]}" lookup "$seed/l1m" --records 1000000 --harvest 500
+"${gen[@]}" lookup "$seed/l100k" --records 100000 --harvest 500
+mkdir -p "$st/l1m" "$st/l100k"
+
+for s in worst m50k m50k-lower m5k l1m l100k; do
+  mkdir -p "$homes/$s"
+  printf 'MSGDIR=%s\r\nHOMEDIR=%s\r\n' "$st/$s" "$homes/$s" >"$homes/$s/MORSKALE.INI"
+done
+
+# Puts a station back as it was before any run.
+reset_station() {
+  local s=$1 d="$st/$1"
+  case "$s" in
+    worst) rm -f "$d/LOOKUP.IN" "$d/MSGNO.FIL" ;;
+    m*) rm -f "$d/LOOKUP.IN"; printf ' 1 \r\n' >"$d/MSGNO.FIL" ;;
+    l*)
+      rm -f "$d"/*
+      cp "$seed/$s/HLOOKUP.BB" "$seed/$s/LOOKUP.IN" "$d/"
+      ;;
+  esac
+  sync
+}
+
+# --- running ---------------------------------------------------------------------------------
+
+# run_once STATION KIND: one measured run; leaves the runner's line in $line. KIND is program,
+# floor or cp. After a program run, outcome[STATION] tells what it left in its station. Output
+# that a run prints is shown once per station and kind.
+declare -A shown_output=() shown_status=() outcome=()
+line=""
+run_once() {
+  local s=$1 kind=$2 out="$scratch/out.txt"
+  local m=("$bin/measure" -o "$out")
+  reset_station "$s"
+  case "$s:$kind" in
+    worst:program | m*:program) line=$("${m[@]}" -C "$homes/$s" -- "$talviren") ;;
+    l*:program) line=$("${m[@]}" -C "$homes/$s" -- "$morskale") ;;
+    worst:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" probe) ;;
+    m5k:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 5000 251) ;;
+    m50k:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251) ;;
+    m50k-lower:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 lower) ;;
+    l*:floor) line=$("${m[@]}" -- "$bin/floor_copy" "$st/$s" HLOOKUP.BB HLOOKUP.NEW) ;;
+    l*:cp) line=$("${m[@]}" -C "$st/$s" -- /bin/cp HLOOKUP.BB HLOOKUP.CPY) ;;
+  esac
+  if [[ $kind == program ]]; then
+    case "$s" in
+      l*) outcome[$s]=$(morskale_outcome "$s") ;;
+      *) outcome[$s]=$(talviren_outcome "$s") ;;
+    esac
+  fi
+  local code
+  code=$(field "$line" status)
+  if [[ $code != 0 && -z "${shown_status[$s:$kind]:-}" ]]; then
+    shown_status[$s:$kind]=1
+    log "note: $kind in station $s ended with exit status $code"
+  fi
+  if [[ -s "$out" && -z "${shown_output[$s:$kind]:-}" ]]; then
+    shown_output[$s:$kind]=1
+    log "note: $kind in station $s printed:"
+    head -c 2000 "$out" | tr -d '\r' | sed 's/^/  | /' >&2
+  fi
+}
+
+field() { sed -n "s/.*$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+
+median() { sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# measure_case STATION KINDS...: a warm-up run of each kind, then reps rounds that run the
+# kinds in turn. Sets wall[KIND], user[KIND], sys[KIND] and rss[KIND] to the medians (seconds,
+# KiB).
+declare -A wall=() user=() sys=() rss=()
+measure_case() {
+  local s=$1 kind r
+  shift
+  local -A walls=() users=() syses=() rsses=()
+  for kind in "$@"; do run_once "$s" "$kind"; done
+  for ((r = 0; r < reps; r++)); do
+    for kind in "$@"; do
+      run_once "$s" "$kind"
+      walls[$kind]+="$(field "$line" wall) "
+      users[$kind]+="$(field "$line" user) "
+      syses[$kind]+="$(field "$line" sys) "
+      rsses[$kind]+="$(field "$line" maxrss_kib) "
+    done
+  done
+  for kind in "$@"; do
+    wall[$kind]=$(tr ' ' '\n' <<<"${walls[$kind]}" | sed '/^$/d' | median)
+    user[$kind]=$(tr ' ' '\n' <<<"${users[$kind]}" | sed '/^$/d' | median)
+    sys[$kind]=$(tr ' ' '\n' <<<"${syses[$kind]}" | sed '/^$/d' | median)
+    rss[$kind]=$(tr ' ' '\n' <<<"${rsses[$kind]}" | sed '/^$/d' | median)
+  done
+}
+
+# What the last program run left in its station, for the check column.
+talviren_outcome() {
+  local d="$st/$1" lines number
+  lines=$( (cat "$d/LOOKUP.IN" 2>/dev/null || true) | wc -l)
+  number=$(tr -d '\r\n ' <"$d/MSGNO.FIL" 2>/dev/null || echo missing)
+  echo "LOOKUP.IN $lines lines, MSGNO.FIL $number"
+}
+morskale_outcome() {
+  local d="$st/$1" lines logged rest=""
+  lines=$( (cat "$d/HLOOKUP.BB" 2>/dev/null || true) | wc -l)
+  logged=$( (cat "$d/NEWADR.IN" 2>/dev/null || true) | wc -l)
+  [[ -e "$d/HLOOKUP.OLD" ]] || rest+=", no HLOOKUP.OLD"
+  [[ -e "$d/LOOKUP.IN" ]] && rest+=", LOOKUP.IN left"
+  [[ -e "$d/HLOOKUP.NEW" ]] && rest+=", HLOOKUP.NEW left"
+  echo "HLOOKUP.BB $lines lines, NEWADR.IN $logged records$rest"
+}
+
+mib() { awk -v k="$1" 'BEGIN {printf "%.2f", k / 1024}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+verdict() { awk -v v="$1" -v op="$2" -v t="$3" \
+  'BEGIN {ok = op == "<=" ? v <= t : v < t; print ok ? "PASS" : "MISS"}'; }
+
+results=()
+outcomes=()
+# shellcheck disable=SC2059 # the row format is the first argument
+add_row() { results+=("$(printf "$@")"); }
+row_format='%-32s %9s %9s %6s %-4s %7s %7s %9s %-4s'
+add_row "$row_format" "case" "program" "floor" "ratio" "" "user" "sys" "peak RSS" ""
+secs() { printf '%.3f s' "$1"; }
+
+# run_talviren_case LABEL STATION [untargeted]: the last marks a case without a time target.
+run_talviren_case() {
+  local label=$1 s=$2 r v
+  log "measuring: $label"
+  measure_case "$s" program floor
+  r=$(ratio "${wall[program]}" "${wall[floor]}")
+  v=$(verdict "$r" '<=' 1.5)
+  [[ ${3:-} == untargeted ]] && v="-"
+  add_row "$row_format" "$label" "$(secs "${wall[program]}")" "$(secs "${wall[floor]}")" "$r" \
+    "$v" "$(printf '%.3f' "${user[program]}")" \
+    "$(printf '%.3f' "${sys[program]}")" "$(mib "${rss[program]}") MiB" \
+    "$(verdict "$(mib "${rss[program]}")" '<' 8)"
+  outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s]}")")
+}
+
+run_talviren_case "talviren 1: 20,000 files, no msg" worst
+run_talviren_case "talviren 2: 50,000 messages" m50k
+rss_50k=${rss[program]}
+run_talviren_case "talviren 3: 50,000, lower-case" m50k-lower
+run_talviren_case "talviren: 5,000 messages" m5k untargeted
+rss_5k=${rss[program]}
+
+declare -A morskale_rss=()
+run_morskale_case() {
+  local label=$1 s=$2 r rc
+  log "measuring: $label"
+  measure_case "$s" program floor cp
+  morskale_rss[$s]=${rss[program]}
+  r=$(ratio "${wall[program]}" "${wall[floor]}")
+  rc=$(ratio "${wall[program]}" "${wall[cp]}")
+  add_row "$row_format" "$label" "$(secs "${wall[program]}")" "$(secs "${wall[floor]}")" "$r" \
+    "$(verdict "$r" '<=' 2)" "$(printf '%.3f' "${user[program]}")" \
+    "$(printf '%.3f' "${sys[program]}")" "$(mib "${rss[program]}") MiB" \
+    "$(verdict "$(mib "${rss[program]}")" '<' 8)"
+  add_row "$row_format" "  the same against plain cp" "" "$(secs "${wall[cp]}")" "$rc" "" "" "" "" ""
+  outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s]}")")
+}
+
+run_morskale_case "morskale 1: 500 into 1,000,000" l1m
+run_morskale_case "morskale 2: 500 into 100,000" l100k
+
+# --- report ----------------------------------------------------------------------------------
+
+growth=$((rss_50k - rss_5k))
+spread=$((morskale_rss[l1m] - morskale_rss[l100k]))
+spread=${spread#-}
+
+echo
+revision=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+if [[ -n "$(GIT_OPTIONAL_LOCKS=0 git -C "$root" status --porcelain 2>/dev/null)" ]]; then
+  revision+=" with uncommitted changes"
+fi
+echo "source $revision; talviren $("$talviren" --version 2>/dev/null | awk '{print $NF}'), morskale" \
+  "$("$morskale" --version 2>/dev/null | awk '{print $NF}'); $(nproc) CPUs; $(date -u '+%Y-%m-%d %H:%M UTC');" \
+  "load $(cut -d" " -f1-3 /proc/loadavg); median of $reps runs; ratio = program / floor"
+printf '%s\n' "${results[@]}"
+echo
+echo "left by the last program run:"
+printf '  %s\n' "${outcomes[@]}"
+echo
+printf '%-34s %s\n' "talviren memory growth" \
+  "5,000: $(mib "$rss_5k") MiB, 50,000: $(mib "$rss_50k") MiB, difference $(mib "$growth") MiB $(verdict "$(mib "$growth")" '<=' 2) (target <= 2 MiB)"
+printf '%-34s %s\n' "morskale memory, 100k vs 1M" \
+  "100,000: $(mib "${morskale_rss[l100k]}") MiB, 1,000,000: $(mib "${morskale_rss[l1m]}") MiB, difference $(mib "$spread") MiB $(verdict "$(mib "$spread")" '<=' 1) (target <= 1 MiB)"
+echo "targets: talviren ratio <= 1.5, morskale ratio <= 2; peak RSS < 8 MiB"
+
+# --- system calls ----------------------------------------------------------------------------
+
+count_calls() {
+  local s=$1 kind=$2 cwd=$3 summary="$scratch/strace-$1-$2.txt"
+  shift 3
+  reset_station "$s"
+  (cd "$cwd" && strace -f -c -o "$summary" "$@" </dev/null >/dev/null 2>&1) || true
+  echo "--- $s, $kind: $*"
+  awk 'NR <= 2 || /^-/ {next} {print}' "$summary" | sed 's/^/  /' | head -n 14
+}
+
+if ((syscalls)); then
+  if ! command -v strace >/dev/null; then
+    echo "strace is not installed: no system-call counts"
+    exit 0
+  fi
+  echo
+  echo "system calls of one run (strace -c -f)"
+  count_calls worst program "$homes/worst" "$talviren"
+  count_calls worst floor "$st/worst" "$bin/floor_scan" "$st/worst" probe
+  count_calls m50k program "$homes/m50k" "$talviren"
+  count_calls m50k floor "$st/m50k" "$bin/floor_scan" "$st/m50k" scan 1 50000 251
+  count_calls m50k-lower program "$homes/m50k-lower" "$talviren"
+  count_calls l1m program "$homes/l1m" "$morskale"
+  count_calls l1m floor "$st/l1m" "$bin/floor_copy" "$st/l1m" HLOOKUP.BB HLOOKUP.NEW
+fi
