@@ -30,10 +30,26 @@ struct channel {
   size_t pos = 0;  // input: next byte to hand out
   size_t len = 0;  // input: bytes in the buffer; output: bytes waiting to be written out
   bool end_mark = false;
+  bool plain_block = false;  // input: the buffer holds no NUL and no Ctrl-Z
   bool cut_pending = false;  // output: the former content is still to be discarded
 };
 
 channel g_channels[kLastChannel + 1];
+
+// Closes the channel's state; its buffer is kept for the next open of that number.
+void mark_closed(channel& c) {
+  std::vector<unsigned char> buffer;
+  buffer.swap(c.buffer);
+  c = channel{};
+  c.buffer.swap(buffer);
+}
+
+// The bytes that stop a run of ordinary line bytes: CR, NUL and Ctrl-Z.
+struct stop_bytes {
+  bool stops[256] = {};
+  constexpr stop_bytes() { stops[13] = stops[0] = stops[26] = true; }
+};
+constexpr stop_bytes kLineStops;
 
 void check_number(int number) {
   if (number < 1 || number > kLastChannel) fail(kBadFileNameOrNumber);
@@ -64,17 +80,23 @@ void fail_system(long result) { fail(failure_from_system_error(static_cast<int>(
 // --- the byte source of an input channel ---
 
 // Fills the buffer when it is used up. False at the physical end of the file.
-bool refill(channel& c) {
-  if (c.pos < c.len) return true;
+bool read_block(channel& c);
+
+[[gnu::always_inline]] inline bool refill(channel& c) { return c.pos < c.len || read_block(c); }
+
+// Reads the next block into the used-up buffer.
+bool read_block(channel& c) {
   long r = fs.read(c.fd, c.buffer.data(), c.buffer.size());
   if (r < 0) fail_system(r);
   c.pos = 0;
   c.len = static_cast<size_t>(r);
+  c.plain_block = !std::memchr(c.buffer.data(), 0, c.len) &&
+                  !std::memchr(c.buffer.data(), kCtrlZ, c.len);
   return r > 0;
 }
 
 // The next byte, or -1 at the end of the data (the physical end or a Ctrl-Z, which stays unread).
-int next_byte(channel& c) {
+[[gnu::always_inline]] inline int next_byte(channel& c) {
   if (c.end_mark) return -1;
   if (!refill(c) || c.buffer[c.pos] == kCtrlZ) {
     c.end_mark = true;
@@ -240,11 +262,29 @@ void open_file(const Text& name, channel_mode mode, int number) {
   c.mode = mode;
   c.fd = fd;
   c.name = found.spelling;
-  c.buffer.assign(mode == mode_input ? kInputBlock : kOutputBlock, 0);
+  // The buffer stays with the channel number from one file to the next.
+  c.buffer.resize(mode == mode_input ? kInputBlock : kOutputBlock);
   c.pos = 0;
   c.len = 0;
   c.end_mark = false;
   c.cut_pending = mode == mode_output;
+}
+
+int open_input_file(const Text& name, int number) {
+  // The common miss, a number without a file, is answered from the name index alone.
+  if (number >= 1 && number <= kLastChannel && !name.empty() && !g_channels[number].open) {
+    try {
+      if (!look_up_name(name).exists) return kFileNotFound;
+    } catch (const Failure& f) {
+      return f.number;
+    }
+  }
+  try {
+    open_file(name, mode_input, number);
+  } catch (const Failure& f) {
+    return f.number;
+  }
+  return 0;
 }
 
 void close_file(int number) {
@@ -260,7 +300,7 @@ void close_file(int number) {
     }
   }
   int r = fs.close(c.fd);
-  c = channel{};
+  mark_closed(c);
   if (failure.number) throw failure;
   if (r < 0) fail_system(r);
 }
@@ -318,11 +358,17 @@ float read_number(int number) {
 }
 
 Text read_line(int number) {
+  Text line;
+  read_line_into(number, line);
+  return line;
+}
+
+void read_line_into(int number, Text& line) {
   channel& c = reading_channel(number);
   int first = next_byte(c);
   if (first < 0) fail(kInputPastEndOfFile);
   put_back(c);
-  Text line;
+  line.clear();
   int previous = -1;  // the byte before, for the rule that a CR right after an LF is kept
   for (;;) {
     if (c.end_mark || !refill(c)) {
@@ -332,8 +378,16 @@ Text read_line(int number) {
     // Take the run of ordinary bytes in one piece.
     const unsigned char* p = c.buffer.data() + c.pos;
     const unsigned char* e = c.buffer.data() + c.len;
-    const unsigned char* q = p;
-    while (q < e && *q != kCR && *q != 0 && *q != kCtrlZ) ++q;
+    // The run ends at the first CR, NUL or Ctrl-Z. In a block without NUL and Ctrl-Z, memchr
+    // finds the CR; otherwise the bytes are looked at one by one.
+    const unsigned char* q;
+    if (c.plain_block) {
+      q = static_cast<const unsigned char*>(std::memchr(p, kCR, e - p));
+      if (!q) q = e;
+    } else {
+      q = p;
+      while (q < e && !kLineStops.stops[*q]) ++q;
+    }
     if (q > p) {
       if (line.size() + static_cast<size_t>(q - p) > static_cast<size_t>(kTextLimit))
         fail(kOutOfStringSpace);
@@ -357,7 +411,6 @@ Text read_line(int number) {
     take_lf_after_cr(c);
     break;
   }
-  return line;
 }
 
 bool at_end(int number) {
@@ -370,6 +423,13 @@ bool at_end(int number) {
 
 void write_line(int number, const Text& t) {
   channel& c = writing_channel(number);
+  if (c.buffer.size() - c.len >= t.size() + 2) {  // the usual case: the line fits the buffer
+    std::memcpy(c.buffer.data() + c.len, t.data(), t.size());
+    c.len += t.size();
+    c.buffer[c.len++] = '\r';
+    c.buffer[c.len++] = '\n';
+    return;
+  }
   put_bytes(c, t.data(), t.size());
   put_bytes(c, "\r\n", 2);
 }
@@ -390,8 +450,9 @@ void sync_current_directory() {
   int fd = fs.open(".", open_directory);
   if (fd < 0) fail_system(fd);
   int r = fs.sync(fd);
-  fs.close(fd);
+  int closed = fs.close(fd);
   if (r < 0) fail_system(r);
+  if (closed < 0) fail_system(closed);
 }
 
 Text channel_file_name(int number) {

@@ -42,6 +42,13 @@ float read_number(int channel);
 // One whole line without its line end; nothing trimmed, NUL bytes dropped.
 Text read_line(int channel);
 
+// read_line into `line`, reusing its storage (for loops over long files).
+void read_line_into(int channel, Text& line);
+
+// open_file for input that reports the failure instead of raising it: 0 when the file is open,
+// otherwise the failure's number (a missing file costs no system call and no unwinding).
+int open_input_file(const Text& name, int channel);
+
 // True when the next read would find no byte: the physical end of the file, or a Ctrl-Z.
 bool at_end(int channel);
 

@@ -1,7 +1,7 @@
 #include "name_index.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "failure.h"
@@ -17,11 +17,15 @@ struct entry {
   uint32_t present;
 };
 
+// The names in a pool of NUL-ended bytes, found through an open-addressing hash table keyed by
+// the name with letter case folded. Building it is linear in the directory's size, and a lookup
+// hashes the name once, so a run that tries tens of thousands of missing names stays cheap.
 struct index_state {
   bool listed = false;
   int listing_failure = 0;
-  std::string pool;  // the names, each ended by a NUL
-  std::vector<entry> entries;  // sorted by upper-cased name, then by the bytes themselves
+  std::string pool;
+  std::vector<entry> entries;
+  std::vector<uint32_t> slots;  // entry number + 1; 0 marks an empty slot
 };
 
 index_state g_index;
@@ -30,27 +34,48 @@ unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A
 
 const char* name_at(const entry& e) { return g_index.pool.c_str() + e.offset; }
 
-// Orders by folded name, then by raw bytes, as unsigned bytes.
-int compare_names(const char* a, const char* b, bool fold_only) {
+uint32_t folded_hash(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+    h = (h ^ fold(*p)) * 16777619u;
+  return h;
+}
+
+bool folded_equal(const char* a, const char* b) {
   const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
   const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-  for (size_t i = 0;; ++i) {
-    unsigned char p = fold(x[i]), q = fold(y[i]);
-    if (p != q) return p < q ? -1 : 1;
-    if (p == 0) break;
-  }
-  if (fold_only) return 0;
-  for (size_t i = 0;; ++i) {
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-    if (x[i] == 0) return 0;
+  for (;; ++x, ++y) {
+    if (fold(*x) != fold(*y)) return false;
+    if (*x == 0) return true;
   }
 }
 
-void add_to_pool(void*, const char* name) {
-  g_index.entries.push_back({static_cast<uint32_t>(g_index.pool.size()), 1});
+uint32_t first_slot(const char* name) {
+  return folded_hash(name) % static_cast<uint32_t>(g_index.slots.size());
+}
+
+uint32_t next_slot(uint32_t i) { return i + 1 == g_index.slots.size() ? 0 : i + 1; }
+
+void place(uint32_t number) {
+  uint32_t i = first_slot(name_at(g_index.entries[number]));
+  while (g_index.slots[i]) i = next_slot(i);
+  g_index.slots[i] = number + 1;
+}
+
+// Keeps the table at most two thirds full, with room for the files a run creates.
+void size_slots() {
+  if (3 * g_index.entries.size() < 2 * g_index.slots.size()) return;
+  g_index.slots.assign(g_index.entries.size() * 3 / 2 + 16, 0);
+  for (uint32_t n = 0; n < g_index.entries.size(); ++n) place(n);
+}
+
+void add_entry(const char* name, bool present) {
+  g_index.entries.push_back({static_cast<uint32_t>(g_index.pool.size()), present ? 1u : 0u});
   g_index.pool.append(name);
   g_index.pool.push_back('\0');
 }
+
+void add_listed_name(void*, const char* name) { add_entry(name, true); }
 
 void ensure_listed() {
   if (g_index.listed) {
@@ -59,49 +84,57 @@ void ensure_listed() {
   }
   g_index = index_state{};
   g_index.listed = true;
-  int r = fs.list_directory(".", add_to_pool, nullptr);
+  int r = fs.list_directory(".", add_listed_name, nullptr);
   if (r < 0) {
     g_index.pool.clear();
     g_index.entries.clear();
     g_index.listing_failure = failure_from_system_error(-r);
     fail(g_index.listing_failure);
   }
-  std::sort(g_index.entries.begin(), g_index.entries.end(), [](const entry& a, const entry& b) {
-    return compare_names(name_at(a), name_at(b), false) < 0;
-  });
-  g_index.pool.shrink_to_fit();
-  g_index.entries.shrink_to_fit();
+  size_slots();
 }
 
-// The range of entries whose folded name equals that of `name`.
-std::pair<std::vector<entry>::iterator, std::vector<entry>::iterator> matches(
-    const std::string& name) {
-  auto& v = g_index.entries;
-  auto lo = std::lower_bound(v.begin(), v.end(), name, [](const entry& e, const std::string& n) {
-    return compare_names(name_at(e), n.c_str(), true) < 0;
+// Calls `each` for every entry whose name equals `name` with letter case disregarded.
+template <typename F>
+void for_each_match(const std::string& name, F each) {
+  if (g_index.slots.empty()) return;
+  for (uint32_t i = first_slot(name.c_str()); g_index.slots[i]; i = next_slot(i)) {
+    entry& e = g_index.entries[g_index.slots[i] - 1];
+    if (folded_equal(name_at(e), name.c_str())) each(e);
+  }
+}
+
+// The entry spelled exactly `spelling`, or null.
+entry* exact_entry(const std::string& spelling) {
+  entry* found = nullptr;
+  for_each_match(spelling, [&](entry& e) {
+    if (spelling == name_at(e)) found = &e;
   });
-  auto hi = lo;
-  while (hi != v.end() && compare_names(name_at(*hi), name.c_str(), true) == 0) ++hi;
-  return {lo, hi};
+  return found;
+}
+
+bool earlier(const entry* a, const entry& b) {
+  return !a || std::strcmp(name_at(b), name_at(*a)) < 0;
 }
 
 }  // namespace
 
 bool same_file_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && compare_names(a.c_str(), b.c_str(), true) == 0;
+  return a.size() == b.size() && folded_equal(a.c_str(), b.c_str());
 }
 
 name_lookup look_up_name(const std::string& name) {
   if (name.find('/') != std::string::npos) return {true, name};
   ensure_listed();
-  auto [lo, hi] = matches(name);
+  const entry* exact = nullptr;
   const entry* first_present = nullptr;
   const entry* first_known = nullptr;
-  for (auto it = lo; it != hi; ++it) {
-    if (it->present && name == name_at(*it)) return {true, name};
-    if (it->present && !first_present) first_present = &*it;
-    if (!first_known) first_known = &*it;
-  }
+  for_each_match(name, [&](entry& e) {
+    if (e.present && name == name_at(e)) exact = &e;
+    if (e.present && earlier(first_present, e)) first_present = &e;
+    if (earlier(first_known, e)) first_known = &e;
+  });
+  if (exact) return {true, name};
   if (first_present) return {true, name_at(*first_present)};
   if (first_known) return {false, name_at(*first_known)};
   return {false, name};
@@ -110,28 +143,20 @@ name_lookup look_up_name(const std::string& name) {
 void note_file_created(const std::string& spelling) {
   if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure)
     return;
-  auto [lo, hi] = matches(spelling);
-  for (auto it = lo; it != hi; ++it)
-    if (spelling == name_at(*it)) {
-      it->present = 1;
-      return;
-    }
-  entry e{static_cast<uint32_t>(g_index.pool.size()), 1};
-  g_index.pool.append(spelling);
-  g_index.pool.push_back('\0');
-  auto at = std::upper_bound(g_index.entries.begin(), g_index.entries.end(), e,
-                             [](const entry& a, const entry& b) {
-                               return compare_names(name_at(a), name_at(b), false) < 0;
-                             });
-  g_index.entries.insert(at, e);
+  if (entry* e = exact_entry(spelling)) {
+    e->present = 1;
+    return;
+  }
+  add_entry(spelling.c_str(), true);
+  size_t before = g_index.slots.size();
+  size_slots();
+  if (g_index.slots.size() == before) place(static_cast<uint32_t>(g_index.entries.size() - 1));
 }
 
 void note_file_removed(const std::string& spelling) {
   if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure)
     return;
-  auto [lo, hi] = matches(spelling);
-  for (auto it = lo; it != hi; ++it)
-    if (spelling == name_at(*it)) it->present = 0;
+  if (entry* e = exact_entry(spelling)) e->present = 0;
 }
 
 void forget_directory_listing() { g_index = index_state{}; }

@@ -1,7 +1,7 @@
 // name_index.h: file names of the current directory, found whatever their letter case.
 //
 // The current directory is listed once, on the first lookup after a switch, into a compact
-// sorted index; the files the program itself creates, renames and deletes keep it current, so
+// hashed index; the files the program itself creates, renames and deletes keep it current, so
 // no lookup ever lists the directory again. A lookup that needs a directory that could not be
 // listed fails with the failure the listing met.
 #pragma once

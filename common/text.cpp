@@ -71,3 +71,4 @@ int text_code_at(const Text& t, int i) {
   if (i < 1 || static_cast<size_t>(i) > t.size()) return 0;
   return static_cast<unsigned char>(t[static_cast<size_t>(i) - 1]);
 }
+

@@ -40,6 +40,12 @@ struct scan_state {
   float last_message_number = 0;
 };
 
+// A failure in the probe or the scan: a miss goes to the error trap (and the run into handler
+// state); anything else, or a miss in handler state, ends the run.
+void trap_or_raise(const Failure& f) {
+  if (!is_miss(f.number) || !error_trap_takes(f)) throw f;
+}
+
 // Looks for a first message in steps of 25 from 1; sets the start and the miss limit.
 void probe(scan_state& s) {
   s.miss_limit = 65536;
@@ -47,23 +53,24 @@ void probe(scan_state& s) {
   for (float p = 1; p <= kLastMessageNumber; p = p + kProbeStep) {
     at_statement(st_probe);
     set_error_trap();
-    try {
-      open_file(message_file_name(p), mode_input, kMessageChannel);
-      close_file(kMessageChannel);
-      s.start_number = p - 1000;
-      s.miss_limit = 1000;
-      return;
-    } catch (const Failure& f) {
-      if (!is_miss(f.number) || !error_trap_takes(f)) throw;
+    if (int failure = open_input_file(message_file_name(p), kMessageChannel)) {
+      trap_or_raise(Failure{failure, st_probe});
       resume_at();
+      continue;
     }
+    close_file(kMessageChannel);
+    s.start_number = p - 1000;
+    s.miss_limit = 1000;
+    return;
   }
 }
 
 // Reads the route lines at the head of message m. Returns true when the table became full.
-bool read_message_head(scan_state& s, float m) {
+// A message that cannot be opened is reported in `open_failure` rather than raised.
+bool read_message_head(scan_state& s, float m, int* open_failure) {
   at_statement(st_open_message);
-  open_file(message_file_name(m), mode_input, kMessageChannel);
+  *open_failure = open_input_file(message_file_name(m), kMessageChannel);
+  if (*open_failure) return false;
   for (;;) {
     at_statement(st_read_message);
     if (at_end(kMessageChannel)) break;
@@ -86,10 +93,16 @@ void scan(scan_state& s) {
   s.miss_counter = 0;
   set_error_trap();
   for (float m = s.start_number; m <= kLastMessageNumber; m = m + 1) {
+    Failure failure{0, 0};
     try {
-      if (read_message_head(s, m)) return;
+      int open_failure = 0;
+      if (read_message_head(s, m, &open_failure)) return;
+      if (open_failure) failure = Failure{open_failure, st_open_message};
     } catch (const Failure& f) {
-      if (!is_miss(f.number) || !error_trap_takes(f)) throw;
+      failure = f;
+    }
+    if (failure.number) {
+      trap_or_raise(failure);
       at_statement(st_miss);
       s.miss_counter = s.miss_counter + 1;
       // Beyond the limit the scan ends without resuming: the run stays in handler state.

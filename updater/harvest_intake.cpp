@@ -1,5 +1,7 @@
 #include "harvest_intake.h"
 
+#include <utility>
+
 #include "channel.h"
 #include "failure.h"
 #include "file_ops.h"
@@ -45,7 +47,20 @@ void keep_unread_lines() {
 
 }  // namespace
 
-Text ordering_key(const Text& record) { return text_mid(record, 3, 4); }
+uint64_t ordering_key_code(const Text& record) {
+  if (record.size() >= 6) {  // the usual case: four bytes
+    const unsigned char* k = reinterpret_cast<const unsigned char*>(record.data()) + 2;
+    return (uint64_t{k[0]} << 32 | uint64_t{k[1]} << 24 | uint64_t{k[2]} << 16 |
+            uint64_t{k[3]} << 8) | 4;
+  }
+  // Missing bytes count as 0, the lowest byte; the length then puts a key before its own
+  // extensions, as text order does.
+  std::string_view key = text_mid_view(record, 3, 4);
+  uint64_t code = 0;
+  for (size_t i = 0; i < 4; ++i)
+    code = code << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  return code << 8 | key.size();
+}
 
 void refuse_lf_line(const Text& line) {
   if (line.find('\n') != Text::npos) fail(kBadFileMode);
@@ -75,10 +90,14 @@ void take_in_harvest() {
 
 void order_intake_table() {
   const int m = g_record_count;
+  uint64_t key[kIntakeTableSize + 1];
+  for (int j = 1; j <= m; ++j) key[j] = ordering_key_code(g_table[j]);
   for (int pass = 1; pass <= m + 2; ++pass)
     for (int j = 2; j <= m; ++j)
-      if (ordering_key(g_table[j]) < ordering_key(g_table[j - 1]))
+      if (key[j] < key[j - 1]) {
         text_swap(g_table[j], g_table[j - 1]);
+        std::swap(key[j], key[j - 1]);
+      }
 }
 
 int intake_record_count() { return g_record_count; }

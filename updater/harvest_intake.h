@@ -1,13 +1,16 @@
 // harvest_intake.h: reads the harvest file "LOOKUP.IN" into the intake table and orders it.
 #pragma once
 
+#include <cstdint>
+
 #include "text.h"
 
 // The intake table holds at most this many records.
 constexpr int kIntakeTableSize = 500;
 
-// The ordering key of a record or lookup-file line: its characters 3 to 6.
-Text ordering_key(const Text& record);
+// The ordering key of a record or lookup-file line (its characters 3 to 6) as a number that
+// orders exactly as the key does in text order: the up to four bytes, then the key's length.
+uint64_t ordering_key_code(const Text& record);
 
 // Reads "LOOKUP.IN" (created empty when missing) and stores, in harvest order, every line whose
 // characters 7 to 10 are blanks as it stands, and the lookup record of every other usable route

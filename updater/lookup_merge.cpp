@@ -42,19 +42,22 @@ void merge_lookup_file() {
     write_line(kLogChannel, record);
   };
 
+  Text line;
+  int keyed_index = 0;  // the record whose ordering key is in next_key
+  uint64_t next_key = 0;
   while (!at_end(kLookupChannel)) {
-    Text line = read_line(kLookupChannel);
+    read_line_into(kLookupChannel, line);
     refuse_lf_line(line);
     bool line_taken_by_record = false;
     // Try records against this line until one waits for a later line.
     while (merge_index <= count) {
       const Text& next = intake_record(merge_index);
-      if (text_left(next, 6) == text_left(last_taken, 6)) {
+      if (same_left(next, last_taken, 6)) {
         merge_index = merge_index + 1;  // repeats the call taken before it
         continue;
       }
       match_kind kind = match_before;
-      if (text_left(next, 7) == text_left(line, 7)) {
+      if (same_left(next, line, 7)) {
         Text address = address_text(line);
         if (address_text(next) == address) {
           last_taken = next;
@@ -64,10 +67,14 @@ void merge_lookup_file() {
         }
         kind = match_same_call;
       } else {
-        Text record_key = ordering_key(next), line_key = ordering_key(line);
-        if (record_key > line_key) break;
-        if (record_key == line_key) {
-          if (text_left(next, 2) > text_left(line, 2)) break;
+        if (keyed_index != merge_index) {
+          keyed_index = merge_index;
+          next_key = ordering_key_code(next);
+        }
+        uint64_t line_key = ordering_key_code(line);
+        if (next_key > line_key) break;
+        if (next_key == line_key) {
+          if (text_left_view(next, 2) > text_left_view(line, 2)) break;
           kind = match_same_key;
         }
       }
@@ -85,7 +92,7 @@ void merge_lookup_file() {
   // Tail: the records left when the lookup file ends, still without repeated calls.
   for (; merge_index <= count; merge_index = merge_index + 1) {
     const Text& record = intake_record(merge_index);
-    if (text_left(record, 6) == text_left(last_taken, 6)) continue;
+    if (same_left(record, last_taken, 6)) continue;
     write_line(kLogChannel, record);
     write_line(kNewLookupChannel, record);
     last_taken = record;

@@ -1,0 +1,586 @@
+#include "channel.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "failure.h"
+#include "fault_seam.h"
+#include "file_system.h"
+#include "name_index.h"
+#include "number.h"
+#include "station_dir.h"
+#include "work_dir.h"
+
+namespace {
+
+class ChannelFile : public work_dir {};
+class FileNames : public work_dir {};
+
+const char kZ = 26;  // Ctrl-Z
+
+// One read of a script: L read_line, F read_field, N read_number, E at_end.
+struct step {
+  char op;
+  Text want;  // the text; for N the number in decimal; for E "yes" or "no"
+  int failure = 0;
+};
+
+struct read_case {
+  const char* name;
+  Text bytes;
+  std::vector<step> steps;
+};
+
+step fails(char op, int failure) {
+  return {op, "", failure};
+}
+step past_end(char op) {
+  return fails(op, kInputPastEndOfFile);
+}
+
+const Text kLong(32767, 'x');
+const Text kTooLong(32768, 'x');
+const Text kBlock(16383, 'a');  // with one more byte it fills a 16 KiB read block
+
+const read_case kReadCases[] = {
+    // read_line and at_end
+    {"line then end", "x\r\n", {{'L', "x"}, {'E', "yes"}, past_end('L')}},
+    {"empty line after", "x\r\n\r\n", {{'L', "x"}, {'E', "no"}, {'L', ""}, {'E', "yes"}}},
+    {"CR CR LF", "x\r\r\ny", {{'L', "x"}, {'L', ""}, {'L', "y"}, {'E', "yes"}}},
+    {"Ctrl-Z ends the data",
+     "A\r\n" + Text(1, kZ) + "B\r\n",
+     {{'L', "A"}, {'E', "yes"}, past_end('L'), past_end('F'), past_end('N'), {'E', "yes"}}},
+    {"Ctrl-Z inside a line", "ab" + Text(1, kZ) + "cd\r\n", {{'L', "ab"}, {'E', "yes"}}},
+    {"empty file", "", {{'E', "yes"}, past_end('L'), past_end('F'), past_end('N')}},
+    {"only Ctrl-Z", Text(1, kZ), {{'E', "yes"}, past_end('L')}},
+    {"LF inside a line", "a\nb\r\nc", {{'L', "a\nb"}, {'L', "c"}, {'E', "yes"}}},
+    {"CR after LF is kept", "a\n\rb\rc", {{'L', "a\n\rb"}, {'L', "c"}}},
+    {"LF CR CR", "a\n\r\rc", {{'L', "a\n\r"}, {'L', "c"}}},
+    {"LF CR LF", "a\n\r\nb\r\n", {{'L', "a\n\r\nb"}, {'E', "yes"}}},
+    {"LF-only line ends", "a\nb\nc\n", {{'L', "a\nb\nc\n"}, {'E', "yes"}}},
+    {"CR alone ends a line", "a\rb", {{'L', "a"}, {'L', "b"}, {'E', "yes"}}},
+    {"NUL dropped", Text("a\0b\r\n\0", 6), {{'L', "ab"}, {'E', "no"}, {'L', ""}, {'E', "yes"}}},
+    {"no line end", "no end", {{'L', "no end"}, {'E', "yes"}}},
+    {"nothing trimmed", " a, \"b\" \t\r\n", {{'L', " a, \"b\" \t"}}},
+    {"longest line", kLong + "\r\nz", {{'L', kLong}, {'L', "z"}}},
+    {"longest line at the end", kLong, {{'L', kLong}, {'E', "yes"}}},
+    {"line too long", kTooLong + "\r\n", {fails('L', kOutOfStringSpace)}},
+    {"CR LF across a block edge", kBlock + "\r\nb\r\n", {{'L', kBlock}, {'L', "b"}, {'E', "yes"}}},
+    {"LF CR across a block edge", kBlock + "\n\rz\r\n", {{'L', kBlock + "\n\rz"}, {'E', "yes"}}},
+    {"Ctrl-Z at a block start", kBlock + "\r" + Text(1, kZ), {{'L', kBlock}, {'E', "yes"}}},
+    {"line over several blocks",
+     Text(20000, 'q') + "\r\n" + Text(20000, 'r'),
+     {{'L', Text(20000, 'q')}, {'L', Text(20000, 'r')}, {'E', "yes"}}},
+
+    // read_field
+    {"blanks around a field", "  abc  ,def\r\n", {{'F', "abc"}, {'F', "def"}, {'E', "yes"}}},
+    {"comma inside quotes", "\"a,b\"x\r\n", {{'F', "a,b"}, {'F', "x"}, {'E', "yes"}}},
+    {"quotes then blanks and comma", "\"a,b\"  , c\r\n", {{'F', "a,b"}, {'F', "c"}}},
+    {"quotes then line end", "\"a,b\"\r\nnext\r\n", {{'F', "a,b"}, {'F', "next"}, {'E', "yes"}}},
+    {"quotes, blanks, line end", "\"ab\"  \r\nc", {{'F', "ab"}, {'F', "c"}}},
+    {"quotes then CR alone", "\"ab\"\rc", {{'F', "ab"}, {'F', "c"}}},
+    {"quoted keeps its blanks", "\"  a \" ,b", {{'F', "  a "}, {'F', "b"}}},
+    {"quoted keeps tab and LF", "\"\t\na\"", {{'F', "\t\na"}, {'E', "yes"}}},
+    {"quoted line ends kept", "\"a\r\nb\",c", {{'F', "a\r\nb"}, {'F', "c"}}},
+    {"quoted NUL dropped", Text("\"a\0b\"", 5), {{'F', "ab"}}},
+    {"quote open to the end", "\"open, to end", {{'F', "open, to end"}, {'E', "yes"}}},
+    {"empty quotes", "\"\"\r\n", {{'F', ""}, {'E', "yes"}}},
+    {"quoted then Ctrl-Z", "\"a\"" + Text(1, kZ), {{'F', "a"}, {'E', "yes"}}},
+    {"empty line", "\r\n", {{'F', ""}, {'E', "yes"}}},
+    {"empty line then more", "\r\nz", {{'F', ""}, {'F', "z"}}},
+    {"only blanks left", "   ", {past_end('F')}},
+    {"blanks then line end", "  \r\n", {{'F', ""}, {'E', "yes"}}},
+    {"LF does not end a field", "a\nb\r\n", {{'F', "ab"}, {'E', "yes"}}},
+    {"CR after a dropped LF", "a\n\rb\r\n", {{'F', "ab"}, {'E', "yes"}}},
+    {"LF CR CR", "a\n\r\rb", {{'F', "a"}, {'F', "b"}}},
+    {"only LFs", "\n\n", {{'F', ""}, {'E', "yes"}}},
+    {"two fields without line end", "a,b", {{'F', "a"}, {'F', "b"}, past_end('F')}},
+    {"comma at the end", "a,", {{'F', "a"}, past_end('F')}},
+    {"empty middle field", "a,,b", {{'F', "a"}, {'F', ""}, {'F', "b"}}},
+    {"leading tab, trailing tab kept", "\t x\t \r\n", {{'F', "x\t"}}},
+    {"leading LF removed", "\n  x ", {{'F', "x"}}},
+    {"NUL dropped unquoted", Text("a\0b,c", 5), {{'F', "ab"}, {'F', "c"}}},
+    {"quote inside unquoted", "a\"b\",c", {{'F', "a\"b\""}, {'F', "c"}}},
+    {"CR alone ends a field", "a\rb", {{'F', "a"}, {'F', "b"}}},
+    {"longest field", kLong + ",y", {{'F', kLong}, {'F', "y"}}},
+    {"field too long", kTooLong + "\r\n", {fails('F', kOutOfStringSpace)}},
+    {"quoted field too long", "\"" + kTooLong + "\"", {fails('F', kOutOfStringSpace)}},
+    {"longest quoted field", "\"" + kLong + "\",y", {{'F', kLong}, {'F', "y"}}},
+    {"field then rest of line", "a,b c\r\nline\r\n", {{'F', "a"}, {'L', "b c"}, {'L', "line"}}},
+
+    // read_number
+    {"number with blanks", " 1234 \r\n", {{'N', "1234"}, {'E', "yes"}}},
+    {"two numbers on a line", "12 34\r\n", {{'N', "12"}, {'N', "34"}, {'E', "yes"}}},
+    {"number on an empty line", "\r\n", {{'N', "0"}, {'E', "yes"}}},
+    {"letters after a number", "12AB\r\n", {{'N', "12"}, {'E', "yes"}}},
+    {"numbers and commas", "1,2\r\n", {{'N', "1"}, {'N', "2"}}},
+    {"blanks before a comma", "  -5  ,7", {{'N', "-5"}, {'N', "7"}, {'E', "yes"}}},
+    {"exponent", "1.5E3", {{'N', "1500"}}},
+    {"quote is ordinary", "\"12\"", {{'N', "0"}, {'E', "yes"}}},
+    {"LF dropped in a number", "1\n2\r\n", {{'N', "12"}}},
+    {"number, blank, line end", "12 \r\nx", {{'N', "12"}, {'L', "x"}}},
+    {"number, blanks, word", "12  x", {{'N', "12"}, {'F', "x"}}},
+    {"stored number line", " 65536 \r\n", {{'N', "65536"}, {'E', "yes"}}},
+    {"only blanks before a number", "   ", {past_end('N')}},
+    {"number too large", "9E99\r\n", {fails('N', kOverflow)}},
+};
+
+TEST_F(ChannelFile, ReadScripts) {
+  for (const auto& c : kReadCases) {
+    put("IN.TXT", c.bytes);
+    open_file("IN.TXT", mode_input, 1);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const step& s = c.steps[i];
+      Text got;
+      float number = 0;
+      int failure = failure_of([&] {
+        switch (s.op) {
+          case 'L':
+            got = read_line(1);
+            break;
+          case 'F':
+            got = read_field(1);
+            break;
+          case 'N':
+            number = read_number(1);
+            break;
+          case 'E':
+            got = at_end(1) ? "yes" : "no";
+            break;
+        }
+      });
+      EXPECT_EQ(failure, s.failure) << c.name << ", step " << i + 1 << " " << s.op;
+      if (s.failure) continue;
+      if (s.op == 'N')
+        EXPECT_EQ(number, std::strtof(s.want.c_str(), nullptr)) << c.name << ", step " << i + 1;
+      else
+        EXPECT_EQ(visible(got), visible(s.want)) << c.name << ", step " << i + 1 << " " << s.op;
+    }
+    close_file(1);
+  }
+}
+
+// After the end has been found once, every read of the channel reports it.
+TEST_F(ChannelFile, EndMarkStaysSet) {
+  put("IN.TXT", "a\r\n");
+  open_file("IN.TXT", mode_input, 1);
+  EXPECT_EQ(read_line(1), "a");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(at_end(1)) << i;
+    EXPECT_EQ(failure_of([] { read_line(1); }), kInputPastEndOfFile) << i;
+    EXPECT_EQ(failure_of([] { read_field(1); }), kInputPastEndOfFile) << i;
+    EXPECT_EQ(failure_of([] { read_number(1); }), kInputPastEndOfFile) << i;
+  }
+}
+
+TEST_F(ChannelFile, SameFileOnTwoInputChannelsReadsIndependently) {
+  put("IN.TXT", "one\r\ntwo\r\n");
+  open_file("IN.TXT", mode_input, 1);
+  open_file("in.txt", mode_input, 2);
+  EXPECT_EQ(read_line(1), "one");
+  EXPECT_EQ(read_line(1), "two");
+  EXPECT_EQ(read_line(2), "one");
+}
+
+struct write_case {
+  const char* name;
+  void (*write)();
+  Text want;
+};
+
+const write_case kWriteCases[] = {
+    {"empty line", [] { write_line(1, ""); }, "\r\n"},
+    {"text line", [] { write_line(1, "abc"); }, "abc\r\n"},
+    {"bytes as they stand", [] { write_line(1, Text("a\r\0\n\x1a", 5)); },
+     Text("a\r\0\n\x1a\r\n", 7)},
+    {"1234", [] { write_number_line(1, 1234); }, " 1234 \r\n"},
+    {"0", [] { write_number_line(1, 0); }, " 0 \r\n"},
+    {"-5", [] { write_number_line(1, -5); }, "-5 \r\n"},
+    {"65536", [] { write_number_line(1, 65536); }, " 65536 \r\n"},
+    {"0.5", [] { write_number_line(1, 0.5f); }, " .5 \r\n"},
+    {"1E+07", [] { write_number_line(1, 1e7f); }, " 1E+07 \r\n"},
+    {"several",
+     [] {
+       write_line(1, "R:1");
+       write_number_line(1, 7);
+       write_line(1, "x");
+     },
+     "R:1\r\n 7 \r\nx\r\n"},
+};
+
+TEST_F(ChannelFile, WrittenBytes) {
+  for (const auto& c : kWriteCases) {
+    for (channel_mode mode : {mode_output, mode_append}) {
+      put("OUT.TXT", mode == mode_output ? "old content\r\n" : "");
+      open_file("OUT.TXT", mode, 1);
+      c.write();
+      close_file(1);
+      EXPECT_EQ(visible(contents("OUT.TXT")), visible(c.want))
+          << c.name << (mode == mode_output ? " (output)" : " (append)");
+    }
+  }
+}
+
+// More than one output buffer: every byte arrives once, in order, and nothing of the former
+// content stays behind.
+TEST_F(ChannelFile, LongOutputReachesTheFileWhole) {
+  const struct {
+    channel_mode mode;
+    Text before, kept;
+  } cases[] = {
+      {mode_output, Text(300000, 'o'), ""},
+      {mode_append, "A\r\n\x1a", "A\r\n"},
+      {mode_append, Text(70000, 'p'), Text(70000, 'p')},
+  };
+  for (const auto& c : cases) {
+    put("BIG.TXT", c.before);
+    std::string want = c.kept;
+    open_file("BIG.TXT", c.mode, 1);
+    for (int i = 0; i < 20000; ++i) {
+      Text line = "line " + std::to_string(i);
+      write_line(1, line);
+      want += line + "\r\n";
+    }
+    write_line(1, kLong);
+    want += kLong + "\r\n";
+    close_file(1);
+    ASSERT_GT(want.size() - c.kept.size(), size_t{2 * 65536});
+    std::string got = contents("BIG.TXT");
+    EXPECT_EQ(got.size(), want.size()) << c.mode << ", " << c.before.size() << " bytes before";
+    EXPECT_TRUE(got == want) << c.mode << ", " << c.before.size() << " bytes before";
+  }
+}
+
+// Each channel is closed and written out even when another one fails; the first failure is
+// raised afterwards.
+TEST_F(ChannelFile, CloseAllClosesEveryChannelThoughOneFails) {
+  open_file("ONE.TXT", mode_output, 1);
+  open_file("TWO.TXT", mode_output, 2);
+  write_line(1, "1");
+  write_line(2, "2");
+  install_fault_seam({op_write, 1, ENOSPC});
+  EXPECT_EQ(failure_of([] { close_all(); }), kDiskFull);
+  EXPECT_EQ(contents("TWO.TXT"), "2\r\n");
+  for (int ch : {1, 2}) EXPECT_EQ(channel_file_name(ch), "") << ch;
+}
+
+TEST_F(ChannelFile, OutputOpenedAndClosedLeavesAnEmptyFile) {
+  put("OLD.TXT", "old\r\n");
+  open_file("OLD.TXT", mode_output, 1);
+  close_file(1);
+  EXPECT_EQ(contents("OLD.TXT"), "");
+  open_file("NEW.TXT", mode_output, 1);
+  close_file(1);
+  EXPECT_EQ(contents("NEW.TXT"), "");
+}
+
+// The former content goes only at the first write-out or the close, never at the open.
+TEST_F(ChannelFile, OutputKeepsOldContentUntilItsFirstWriteOut) {
+  put("OLD.TXT", "old\r\n");
+  open_file("OLD.TXT", mode_output, 1);
+  write_line(1, "new");
+  EXPECT_EQ(failure_of([] { read_line(1); }), kInputPastEndOfFile);  // a failure of the run
+  EXPECT_EQ(contents("OLD.TXT"), "old\r\n");
+  abandon_all_channels();
+  EXPECT_EQ(contents("OLD.TXT"), "old\r\n");
+}
+
+TEST_F(ChannelFile, OutputWhoseCutFailsKeepsOldContent) {
+  put("OLD.TXT", "old\r\n");
+  open_file("OLD.TXT", mode_output, 1);
+  write_line(1, "new");
+  install_fault_seam({op_truncate, 1, EIO});
+  EXPECT_EQ(failure_of([] { close_file(1); }), kDiskMediaError);
+  EXPECT_TRUE(fault_met());
+  EXPECT_EQ(call_count(op_write), 0);
+  EXPECT_EQ(contents("OLD.TXT"), "old\r\n");
+  EXPECT_EQ(failure_of([] { at_end(1); }), kBadFileNameOrNumber);  // closed all the same
+}
+
+struct append_case {
+  const char* name;
+  Text before;
+  Text after;      // after write_line "B"
+  Text read_back;  // the lines a reader then finds, each followed by "|"
+};
+
+const append_case kAppendCases[] = {
+    {"no Ctrl-Z", "A\r\n", "A\r\nB\r\n", "A|B|"},
+    {"empty file", "", "B\r\n", "B|"},
+    {"Ctrl-Z at the end", "A\r\n\x1a", "A\r\nB\r\n", "A|B|"},
+    {"only a Ctrl-Z", "\x1a", "B\r\n", "B|"},
+    {"Ctrl-Z with bytes after it", "A\r\n\x1aXYZWV", "A\r\nB\r\nZWV", "A|B|ZWV|"},
+    {"first of two Ctrl-Z", "A\x1a\x1a\x1a\x1a", "AB\r\n\x1a", "AB|"},
+    {"Ctrl-Z 128 bytes before the end", "A\x1a" + Text(127, 'p'), "AB\r\n" + Text(125, 'p'),
+     "AB|" + Text(125, 'p') + "|"},
+    {"Ctrl-Z 129 bytes before the end", "A\x1a" + Text(128, 'p'),
+     "A\x1a" + Text(128, 'p') + "B\r\n", "A|"},
+    {"far Ctrl-Z and near Ctrl-Z", "\x1a" + Text(200, 'p') + "\x1aq",
+     "\x1a" + Text(200, 'p') + "B\r\n", ""},
+};
+
+TEST_F(ChannelFile, AppendWritesOverACtrlZNearTheEnd) {
+  for (const auto& c : kAppendCases) {
+    put("LOOKUP.IN", c.before);
+    open_file("LOOKUP.IN", mode_append, 2);
+    write_line(2, "B");
+    close_file(2);
+    EXPECT_EQ(visible(contents("LOOKUP.IN")), visible(c.after)) << c.name;
+
+    open_file("LOOKUP.IN", mode_input, 1);
+    Text lines;
+    while (!at_end(1)) lines += read_line(1) + "|";
+    close_file(1);
+    EXPECT_EQ(visible(lines), visible(c.read_back)) << c.name;
+  }
+}
+
+TEST_F(ChannelFile, AppendOpenedAndClosedChangesNothing) {
+  const Text kept[] = {"A\r\n", "A\r\n\x1a", "\x1a\x1a", ""};
+  for (const Text& bytes : kept) {
+    put("MSGNO.FIL", bytes);
+    open_file("MSGNO.FIL", mode_append, 1);
+    close_file(1);
+    EXPECT_EQ(visible(contents("MSGNO.FIL")), visible(bytes));
+  }
+  open_file("NEW.FIL", mode_append, 1);
+  close_file(1);
+  EXPECT_EQ(contents("NEW.FIL"), "");
+}
+
+struct misuse_case {
+  const char* name;
+  void (*setup)();  // with IN.TXT and OUT.TXT in the directory
+  void (*action)();
+  int failure;
+};
+
+void none() {}
+void in_on_1() {
+  open_file("IN.TXT", mode_input, 1);
+}
+void out_on_1() {
+  open_file("OUT.TXT", mode_output, 1);
+}
+void append_on_1() {
+  open_file("OUT.TXT", mode_append, 1);
+}
+
+const misuse_case kMisuseCases[] = {
+    {"read_line on a closed channel", none, [] { read_line(3); }, kBadFileNameOrNumber},
+    {"read_field on a closed channel", none, [] { read_field(3); }, kBadFileNameOrNumber},
+    {"read_number on a closed channel", none, [] { read_number(3); }, kBadFileNameOrNumber},
+    {"at_end on a closed channel", none, [] { at_end(3); }, kBadFileNameOrNumber},
+    {"write_line on a closed channel", none, [] { write_line(3, "x"); }, kBadFileNameOrNumber},
+    {"read_line on channel 0", none, [] { read_line(0); }, kBadFileNameOrNumber},
+    {"read_field on channel 256", none, [] { read_field(256); }, kBadFileNameOrNumber},
+    {"write_line on channel 0", none, [] { write_line(0, "x"); }, kBadFileNameOrNumber},
+    {"write_line on input", in_on_1, [] { write_line(1, "x"); }, kBadFileMode},
+    {"write_number_line on input", in_on_1, [] { write_number_line(1, 1); }, kBadFileMode},
+    {"at_end on output", out_on_1, [] { at_end(1); }, kBadFileMode},
+    {"at_end on append", append_on_1, [] { at_end(1); }, kBadFileMode},
+    {"read_line on output", out_on_1, [] { read_line(1); }, kInputPastEndOfFile},
+    {"read_field on append", append_on_1, [] { read_field(1); }, kInputPastEndOfFile},
+    {"read_number on output", out_on_1, [] { read_number(1); }, kInputPastEndOfFile},
+    {"open with an empty name", none, [] { open_file("", mode_input, 1); }, kBadFileNameOrNumber},
+    {"open on channel 0", none, [] { open_file("IN.TXT", mode_input, 0); }, kBadFileNameOrNumber},
+    {"open on channel 256", none, [] { open_file("IN.TXT", mode_input, 256); },
+     kBadFileNameOrNumber},
+    {"open on channel -1", none, [] { open_file("IN.TXT", mode_output, -1); },
+     kBadFileNameOrNumber},
+    {"open on channel 255", none, [] { open_file("IN.TXT", mode_input, 255); }, 0},
+    {"open on an open channel", in_on_1, [] { open_file("OUT.TXT", mode_input, 1); },
+     kFileAlreadyOpen},
+    {"output of a file open for input", in_on_1, [] { open_file("IN.TXT", mode_output, 2); },
+     kFileAlreadyOpen},
+    {"output of a file open for input, other case", in_on_1,
+     [] { open_file("in.txt", mode_output, 2); }, kFileAlreadyOpen},
+    {"append of a file open for output, other case", out_on_1,
+     [] { open_file("Out.Txt", mode_append, 2); }, kFileAlreadyOpen},
+    {"output of a file differing only in case",
+     [] {
+       write_file("out.txt", "lower case\r\n");
+       forget_directory_listing();
+       open_file("out.txt", mode_input, 1);
+     },
+     [] { open_file("OUT.TXT", mode_output, 2); }, kFileAlreadyOpen},
+    {"output of a file open for append", append_on_1, [] { open_file("OUT.TXT", mode_output, 2); },
+     kFileAlreadyOpen},
+    {"output of a new file open for output, other case",
+     [] { open_file("NEW.TXT", mode_output, 1); }, [] { open_file("new.txt", mode_output, 2); },
+     kFileAlreadyOpen},
+    {"input of a file open for output", out_on_1, [] { open_file("out.txt", mode_input, 2); }, 0},
+    {"input of a file open for input", in_on_1, [] { open_file("IN.TXT", mode_input, 2); }, 0},
+    {"input of a missing file", none, [] { open_file("NONE.TXT", mode_input, 1); }, kFileNotFound},
+    {"input in a missing directory", none, [] { open_file("nodir/IN.TXT", mode_input, 1); },
+     kPathNotFound},
+    {"output in a missing directory", none, [] { open_file("nodir/OUT.TXT", mode_output, 1); },
+     kPathNotFound},
+    {"close of a channel that is not open", none, [] { close_file(7); }, 0},
+};
+
+TEST_F(ChannelFile, Misuse) {
+  for (const auto& c : kMisuseCases) {
+    for (const std::string& n : names()) remove_tree(dir_ / n);
+    put("IN.TXT", "in\r\n");
+    put("OUT.TXT", "out\r\n");
+    c.setup();
+    EXPECT_EQ(failure_of(c.action), c.failure) << c.name;
+    abandon_all_channels();
+  }
+}
+
+TEST_F(ChannelFile, FailedOpenLeavesTheChannelClosed) {
+  EXPECT_EQ(failure_of([] { open_file("NONE.TXT", mode_input, 2); }), kFileNotFound);
+  EXPECT_EQ(failure_of([] { at_end(2); }), kBadFileNameOrNumber);
+  EXPECT_EQ(names(), std::vector<std::string>{});
+  put("IN.TXT", "x");
+  open_file("IN.TXT", mode_input, 2);
+  EXPECT_EQ(read_line(2), "x");
+}
+
+TEST_F(ChannelFile, ClosedChannelCanBeOpenedAgainInAnotherMode) {
+  open_file("A.TXT", mode_output, 1);
+  write_line(1, "a");
+  close_file(1);
+  open_file("A.TXT", mode_input, 1);
+  EXPECT_EQ(read_line(1), "a");
+  close_file(1);
+  open_file("A.TXT", mode_append, 1);
+  write_line(1, "b");
+  close_all();
+  EXPECT_EQ(contents("A.TXT"), "a\r\nb\r\n");
+}
+
+TEST_F(ChannelFile, CloseAllWritesOutEveryChannel) {
+  open_file("ONE.TXT", mode_output, 1);
+  open_file("TWO.TXT", mode_append, 2);
+  open_file("THREE.TXT", mode_output, 255);
+  write_line(1, "1");
+  write_line(2, "2");
+  write_line(255, "3");
+  close_all();
+  EXPECT_EQ(contents("ONE.TXT"), "1\r\n");
+  EXPECT_EQ(contents("TWO.TXT"), "2\r\n");
+  EXPECT_EQ(contents("THREE.TXT"), "3\r\n");
+  for (int ch : {1, 2, 255}) EXPECT_EQ(failure_of([ch] { at_end(ch); }), kBadFileNameOrNumber);
+}
+
+// A write that stores fewer bytes than asked is "Disk full".
+long short_write(int fd, const void* buf, unsigned long n) {
+  return real_file_system().write(fd, buf, n > 1 ? n - 1 : 0);
+}
+
+TEST_F(ChannelFile, ShortWriteIsDiskFull) {
+  open_file("OUT.TXT", mode_output, 1);
+  write_line(1, "abc");
+  fs.write = short_write;
+  EXPECT_EQ(failure_of([] { close_file(1); }), kDiskFull);
+  fs = real_file_system();
+}
+
+struct system_case {
+  fs_operation op;
+  int error;
+  int failure;
+};
+
+TEST_F(ChannelFile, SystemRefusalsBecomeFailures) {
+  const system_case cases[] = {
+      {op_open, EACCES, kPermissionDenied}, {op_open, EMFILE, kTooManyFiles},
+      {op_read, EIO, kDiskMediaError},      {op_write, ENOSPC, kDiskFull},
+      {op_write, EROFS, kPermissionDenied}, {op_read, EINVAL, kPathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    put("IN.TXT", "in\r\n");
+    look_up_name("IN.TXT");  // the listing is made before the seam counts
+    install_fault_seam({c.op, 1, c.error});
+    int failure = failure_of([&] {
+      if (c.op == op_write) {
+        open_file("OUT.TXT", mode_output, 1);
+        write_line(1, "x");
+        close_file(1);
+      } else {
+        open_file("IN.TXT", mode_input, 1);
+        read_line(1);
+      }
+    });
+    EXPECT_EQ(failure, c.failure) << operation_name(c.op) << " errno " << c.error;
+    EXPECT_TRUE(fault_met()) << operation_name(c.op) << " errno " << c.error;
+    remove_fault_seam();
+    abandon_all_channels();
+  }
+}
+
+// The one-byte look-ahead of at_end reads nothing from the file while the buffer holds bytes.
+TEST_F(ChannelFile, ReadingTakesOneSystemReadPerBlock) {
+  Text bytes;
+  for (int i = 0; i < 1000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  put("IN.TXT", bytes);
+  look_up_name("IN.TXT");
+  install_fault_seam();
+  open_file("IN.TXT", mode_input, 1);
+  int lines = 0;
+  while (!at_end(1)) read_line(1), ++lines;
+  EXPECT_EQ(lines, 1000);
+  EXPECT_LE(call_count(op_read), 3);  // about 11 KiB: one block, then the end
+}
+
+struct lookup_case {
+  const char* name;
+  std::vector<std::string> on_disk;  // each holds its own name
+  const char* asked;
+  const char* found;  // "" when no file is found
+};
+
+const lookup_case kLookupCases[] = {
+    {"lower case on disk", {"bb12.msg"}, "BB12.MSG", "bb12.msg"},
+    {"mixed case on disk", {"Bb12.Msg"}, "BB12.MSG", "Bb12.Msg"},
+    {"exact spelling wins", {"BB12.MSG", "bb12.msg"}, "bb12.msg", "bb12.msg"},
+    {"exact spelling wins, upper", {"BB12.MSG", "bb12.msg"}, "BB12.MSG", "BB12.MSG"},
+    {"else first in byte order", {"bb12.msg", "BB12.MSG"}, "Bb12.msg", "BB12.MSG"},
+    {"first in byte order of three", {"bB12.MSG", "bb12.msg", "Bb12.MSG"}, "BB12.MSG", "Bb12.MSG"},
+    {"no such file", {"bb13.msg"}, "BB12.MSG", ""},
+    {"longer name is another file", {"bb12.msgx"}, "BB12.MSG", ""},
+};
+
+TEST_F(FileNames, InputFindsNamesWhateverTheirCase) {
+  for (const auto& c : kLookupCases) {
+    for (const std::string& n : names()) remove_tree(dir_ / n);
+    for (const std::string& n : c.on_disk) put(n, n);
+    int failure = failure_of([&] { open_file(c.asked, mode_input, 1); });
+    EXPECT_EQ(failure, *c.found ? 0 : kFileNotFound) << c.name;
+    if (failure) continue;
+    EXPECT_EQ(read_line(1), c.found) << c.name;
+    EXPECT_EQ(channel_file_name(1), c.found) << c.name;
+    close_file(1);
+  }
+}
+
+TEST_F(FileNames, WritingGoesToTheFileOfAnyCase) {
+  put("hlookup.bb", "old\r\n");
+  put("newadr.in", "A\r\n");
+  open_file("HLOOKUP.BB", mode_output, 1);
+  open_file("NEWADR.IN", mode_append, 2);
+  write_line(1, "new");
+  write_line(2, "B");
+  close_all();
+  EXPECT_EQ(names(), (std::vector<std::string>{"hlookup.bb", "newadr.in"}));
+  EXPECT_EQ(contents("hlookup.bb"), "new\r\n");
+  EXPECT_EQ(contents("newadr.in"), "A\r\nB\r\n");
+}
+
+TEST_F(FileNames, CreatedFileIsFoundAfterwardsInAnyCase) {
+  put("OTHER.TXT", "");
+  open_file("Made.Txt", mode_output, 1);
+  write_line(1, "m");
+  close_file(1);
+  open_file("MADE.TXT", mode_input, 1);
+  EXPECT_EQ(read_line(1), "m");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Made.Txt", "OTHER.TXT"}));
+}
+
+}  // namespace
