@@ -75,14 +75,18 @@ channel& writing_channel(int number) {
   return c;
 }
 
-void fail_system(long result) { fail(failure_from_system_error(static_cast<int>(-result))); }
+void fail_system(long result) {
+  fail(failure_from_system_error(static_cast<int>(-result)));
+}
 
 // --- the byte source of an input channel ---
 
 // Fills the buffer when it is used up. False at the physical end of the file.
 bool read_block(channel& c);
 
-[[gnu::always_inline]] inline bool refill(channel& c) { return c.pos < c.len || read_block(c); }
+[[gnu::always_inline]] inline bool refill(channel& c) {
+  return c.pos < c.len || read_block(c);
+}
 
 // Reads the next block into the used-up buffer.
 bool read_block(channel& c) {
@@ -90,8 +94,8 @@ bool read_block(channel& c) {
   if (r < 0) fail_system(r);
   c.pos = 0;
   c.len = static_cast<size_t>(r);
-  c.plain_block = !std::memchr(c.buffer.data(), 0, c.len) &&
-                  !std::memchr(c.buffer.data(), kCtrlZ, c.len);
+  c.plain_block =
+      !std::memchr(c.buffer.data(), 0, c.len) && !std::memchr(c.buffer.data(), kCtrlZ, c.len);
   return r > 0;
 }
 
@@ -106,7 +110,9 @@ bool read_block(channel& c) {
 }
 
 // Puts back the byte next_byte handed out last.
-void put_back(channel& c) { --c.pos; }
+void put_back(channel& c) {
+  --c.pos;
+}
 
 // --- the buffer of an output channel ---
 

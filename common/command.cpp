@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kLongestCommand = 124;
 
-void complain(const char* text) { std::fprintf(stderr, "%s\r\n", text); }
+void complain(const char* text) {
+  std::fprintf(stderr, "%s\r\n", text);
+}
 
 // The words of the line after the command word, split at runs of blanks.
 std::vector<Text> words_after(const Text& line, size_t from) {

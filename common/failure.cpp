@@ -13,50 +13,81 @@ bool g_in_handler = false;
 
 const char* failure_message(int number) {
   switch (number) {
-    case kIllegalFunctionCall: return "Illegal function call";
-    case kOverflow: return "Overflow";
-    case kOutOfMemory: return "Out of memory";
-    case kOutOfStringSpace: return "Out of string space";
-    case kBadFileNameOrNumber: return "Bad file name or number";
-    case kFileNotFound: return "File not found";
-    case kBadFileMode: return "Bad file mode";
-    case kFileAlreadyOpen: return "File already open";
-    case kDiskFull: return "Disk full";
-    case kInputPastEndOfFile: return "Input past end of file";
-    case kTooManyFiles: return "Too many files";
-    case kPermissionDenied: return "Permission denied";
-    case kDiskNotReady: return "Disk not ready";
-    case kDiskMediaError: return "Disk-media error";
-    case kPathFileAccessError: return "Path/File access error";
-    case kPathNotFound: return "Path not found";
+    case kIllegalFunctionCall:
+      return "Illegal function call";
+    case kOverflow:
+      return "Overflow";
+    case kOutOfMemory:
+      return "Out of memory";
+    case kOutOfStringSpace:
+      return "Out of string space";
+    case kBadFileNameOrNumber:
+      return "Bad file name or number";
+    case kFileNotFound:
+      return "File not found";
+    case kBadFileMode:
+      return "Bad file mode";
+    case kFileAlreadyOpen:
+      return "File already open";
+    case kDiskFull:
+      return "Disk full";
+    case kInputPastEndOfFile:
+      return "Input past end of file";
+    case kTooManyFiles:
+      return "Too many files";
+    case kPermissionDenied:
+      return "Permission denied";
+    case kDiskNotReady:
+      return "Disk not ready";
+    case kDiskMediaError:
+      return "Disk-media error";
+    case kPathFileAccessError:
+      return "Path/File access error";
+    case kPathNotFound:
+      return "Path not found";
   }
   return "Unprintable error";
 }
 
-void fail(int number) { throw Failure{number, g_statement}; }
+void fail(int number) {
+  throw Failure{number, g_statement};
+}
 
 int failure_from_system_error(int error_number) {
   switch (error_number) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS: return kPermissionDenied;
+    case EROFS:
+      return kPermissionDenied;
     case ENOSPC:
-    case EDQUOT: return kDiskFull;
+    case EDQUOT:
+      return kDiskFull;
     case EMFILE:
-    case ENFILE: return kTooManyFiles;
-    case EIO: return kDiskMediaError;
+    case ENFILE:
+      return kTooManyFiles;
+    case EIO:
+      return kDiskMediaError;
     case ENXIO:
-    case ENODEV: return kDiskNotReady;
+    case ENODEV:
+      return kDiskNotReady;
   }
   return kPathFileAccessError;
 }
 
-void at_statement(int statement) { g_statement = statement; }
-int current_statement() { return g_statement; }
+void at_statement(int statement) {
+  g_statement = statement;
+}
+int current_statement() {
+  return g_statement;
+}
 
-void set_error_trap() { g_trap_armed = true; }
+void set_error_trap() {
+  g_trap_armed = true;
+}
 
 bool error_trap_takes(const Failure&) {
   if (!g_trap_armed || g_in_handler) return false;
@@ -64,8 +95,12 @@ bool error_trap_takes(const Failure&) {
   return true;
 }
 
-void resume_at() { g_in_handler = false; }
-bool in_handler_state() { return g_in_handler; }
+void resume_at() {
+  g_in_handler = false;
+}
+bool in_handler_state() {
+  return g_in_handler;
+}
 
 void reset_error_trap() {
   g_trap_armed = false;

@@ -4,7 +4,9 @@
 #include "file_system.h"
 #include "name_index.h"
 
-bool file_present(const Text& name) { return look_up_name(name).exists; }
+bool file_present(const Text& name) {
+  return look_up_name(name).exists;
+}
 
 void remove_file_if_present(const Text& name) {
   name_lookup found = look_up_name(name);

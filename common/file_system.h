@@ -7,10 +7,10 @@
 #pragma once
 
 enum open_kind : int {
-  open_reading,      // existing file, read only
-  open_writing,      // write only, created empty when missing, never cut on open
-  open_updating,     // read and write, created empty when missing, never cut on open
-  open_directory,    // a directory, read only (for syncing its entries)
+  open_reading,    // existing file, read only
+  open_writing,    // write only, created empty when missing, never cut on open
+  open_updating,   // read and write, created empty when missing, never cut on open
+  open_directory,  // a directory, read only (for syncing its entries)
 };
 
 struct file_system {
@@ -37,5 +37,5 @@ const file_system& real_file_system();
 
 // The process's working directory, saved and put back around an in-process run. These bypass
 // the seam on purpose: they are the caller's housekeeping, not the program's work.
-int save_working_directory();          // -> a handle, or -1
+int save_working_directory();  // -> a handle, or -1
 void restore_working_directory(int handle);

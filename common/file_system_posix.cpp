@@ -15,10 +15,18 @@ namespace {
 int posix_open(const char* name, open_kind kind) {
   int flags = O_CLOEXEC;
   switch (kind) {
-    case open_reading: flags |= O_RDONLY; break;
-    case open_writing: flags |= O_WRONLY | O_CREAT; break;
-    case open_updating: flags |= O_RDWR | O_CREAT; break;
-    case open_directory: flags |= O_RDONLY | O_DIRECTORY; break;
+    case open_reading:
+      flags |= O_RDONLY;
+      break;
+    case open_writing:
+      flags |= O_WRONLY | O_CREAT;
+      break;
+    case open_updating:
+      flags |= O_RDWR | O_CREAT;
+      break;
+    case open_directory:
+      flags |= O_RDONLY | O_DIRECTORY;
+      break;
   }
   int fd;
   do fd = ::open(name, flags, 0666);
@@ -45,14 +53,24 @@ long posix_seek(int fd, long offset, int from_end) {
   return r < 0 ? -errno : static_cast<long>(r);
 }
 
-int posix_truncate(int fd, long length) { return ::ftruncate(fd, length) < 0 ? -errno : 0; }
-int posix_sync(int fd) { return ::fsync(fd) < 0 ? -errno : 0; }
-int posix_close(int fd) { return ::close(fd) < 0 && errno != EINTR ? -errno : 0; }
+int posix_truncate(int fd, long length) {
+  return ::ftruncate(fd, length) < 0 ? -errno : 0;
+}
+int posix_sync(int fd) {
+  return ::fsync(fd) < 0 ? -errno : 0;
+}
+int posix_close(int fd) {
+  return ::close(fd) < 0 && errno != EINTR ? -errno : 0;
+}
 int posix_rename(const char* from, const char* to) {
   return ::rename(from, to) < 0 ? -errno : 0;
 }
-int posix_unlink(const char* name) { return ::unlink(name) < 0 ? -errno : 0; }
-int posix_chdir(const char* directory) { return ::chdir(directory) < 0 ? -errno : 0; }
+int posix_unlink(const char* name) {
+  return ::unlink(name) < 0 ? -errno : 0;
+}
+int posix_chdir(const char* directory) {
+  return ::chdir(directory) < 0 ? -errno : 0;
+}
 
 int posix_list_directory(const char* directory, void (*each)(void*, const char*), void* context) {
   DIR* d = ::opendir(directory);
@@ -69,17 +87,21 @@ int posix_list_directory(const char* directory, void (*each)(void*, const char*)
   return error ? -error : 0;
 }
 
-const file_system kReal = {posix_open,   posix_read,  posix_write,  posix_seek,
-                           posix_truncate, posix_sync, posix_close, posix_rename,
-                           posix_unlink, posix_chdir, posix_list_directory};
+const file_system kReal = {posix_open,     posix_read,  posix_write,         posix_seek,
+                           posix_truncate, posix_sync,  posix_close,         posix_rename,
+                           posix_unlink,   posix_chdir, posix_list_directory};
 
 }  // namespace
 
 file_system fs = kReal;
 
-const file_system& real_file_system() { return kReal; }
+const file_system& real_file_system() {
+  return kReal;
+}
 
-int save_working_directory() { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int save_working_directory() {
+  return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 void restore_working_directory(int handle) {
   if (handle < 0) return;

@@ -13,7 +13,9 @@
 #define STATION_TOOLS_VERSION "0.0.0"
 #endif
 
-const char* program_version() { return STATION_TOOLS_VERSION; }
+const char* program_version() {
+  return STATION_TOOLS_VERSION;
+}
 
 namespace {
 

@@ -8,13 +8,13 @@
 #pragma once
 
 struct program {
-  const char* name;         // eight-letter module name for the report, "TALVIREN"
-  const char* executable;   // "talviren"
-  int module_code;          // first half of the report's address
-  bool report_line;         // the report names the failing statement as "line N of "
-  const char* usage;        // the text of --help
-  void (*body)();           // the run itself
-  void (*reset)();          // puts the program's own state back to that of a fresh start
+  const char* name;        // eight-letter module name for the report, "TALVIREN"
+  const char* executable;  // "talviren"
+  int module_code;         // first half of the report's address
+  bool report_line;        // the report names the failing statement as "line N of "
+  const char* usage;       // the text of --help
+  void (*body)();          // the run itself
+  void (*reset)();         // puts the program's own state back to that of a fresh start
 };
 
 // Exit statuses.

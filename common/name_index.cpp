@@ -30,9 +30,13 @@ struct index_state {
 
 index_state g_index;
 
-unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+unsigned char fold(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
 
-const char* name_at(const entry& e) { return g_index.pool.c_str() + e.offset; }
+const char* name_at(const entry& e) {
+  return g_index.pool.c_str() + e.offset;
+}
 
 uint32_t folded_hash(const char* name) {
   uint32_t h = 2166136261u;
@@ -54,7 +58,9 @@ uint32_t first_slot(const char* name) {
   return folded_hash(name) % static_cast<uint32_t>(g_index.slots.size());
 }
 
-uint32_t next_slot(uint32_t i) { return i + 1 == g_index.slots.size() ? 0 : i + 1; }
+uint32_t next_slot(uint32_t i) {
+  return i + 1 == g_index.slots.size() ? 0 : i + 1;
+}
 
 void place(uint32_t number) {
   uint32_t i = first_slot(name_at(g_index.entries[number]));
@@ -75,7 +81,9 @@ void add_entry(const char* name, bool present) {
   g_index.pool.push_back('\0');
 }
 
-void add_listed_name(void*, const char* name) { add_entry(name, true); }
+void add_listed_name(void*, const char* name) {
+  add_entry(name, true);
+}
 
 void ensure_listed() {
   if (g_index.listed) {
@@ -141,8 +149,7 @@ name_lookup look_up_name(const std::string& name) {
 }
 
 void note_file_created(const std::string& spelling) {
-  if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure)
-    return;
+  if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
   if (entry* e = exact_entry(spelling)) {
     e->present = 1;
     return;
@@ -154,9 +161,10 @@ void note_file_created(const std::string& spelling) {
 }
 
 void note_file_removed(const std::string& spelling) {
-  if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure)
-    return;
+  if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
   if (entry* e = exact_entry(spelling)) e->present = 0;
 }
 
-void forget_directory_listing() { g_index = index_state{}; }
+void forget_directory_listing() {
+  g_index = index_state{};
+}

@@ -79,7 +79,9 @@ Text number_text(float x) {
 
 namespace {
 
-bool skipped_in_number(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool skipped_in_number(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace
 

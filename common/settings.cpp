@@ -18,4 +18,6 @@ settings read_settings() {
   return s;
 }
 
-void switch_directory(const Text& directory) { run_command(text_join("CD ", directory)); }
+void switch_directory(const Text& directory) {
+  run_command(text_join("CD ", directory));
+}

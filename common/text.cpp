@@ -4,7 +4,9 @@
 
 #include "failure.h"
 
-int text_len(const Text& t) { return static_cast<int>(t.size()); }
+int text_len(const Text& t) {
+  return static_cast<int>(t.size());
+}
 
 int text_code(const Text& t) {
   if (t.empty()) fail(kIllegalFunctionCall);
@@ -58,7 +60,9 @@ Text text_join(const Text& a, const Text& b) {
   return r;
 }
 
-void text_swap(Text& a, Text& b) { a.swap(b); }
+void text_swap(Text& a, Text& b) {
+  a.swap(b);
+}
 
 void text_overwrite(Text& v, int start, int count, const Text& s) {
   if (start < 1 || count < 0 || static_cast<size_t>(start) > v.size()) fail(kIllegalFunctionCall);
@@ -71,4 +75,3 @@ int text_code_at(const Text& t, int i) {
   if (i < 1 || static_cast<size_t>(i) > t.size()) return 0;
   return static_cast<unsigned char>(t[static_cast<size_t>(i) - 1]);
 }
-

@@ -3,9 +3,10 @@
 // The input bytes become a route line as the intake hands it over: "R:" put in front when the
 // bytes do not begin with it, upper-cased with text_upper, cut to the text limit. No failure may
 // escape normalise_route_line (libFuzzer reports an uncaught exception), and every record it
-// gives must have the lookup record's layout: a call field of 6 (or, for a blank and a six-character
-// call, 7) characters whose column 3 has a code of 57 or less, six blanks, and an address field
-// that begins with ".", contains ".USA." and contains an element of two characters between two
+// gives must have the lookup record's layout: a call field of 6 (or, for a blank and a
+// six-character call, 7) characters whose column 3 has a code of 57 or less, six blanks, and an
+// address field that begins with ".", contains ".USA." and contains an element of two characters
+// between two
 // "." that are found in the state-code list.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,5 @@
 #include "talviren.h"
 
-int main(int argc, char** argv) { return talviren_main(argc, argv); }
+int main(int argc, char** argv) {
+  return talviren_main(argc, argv);
+}

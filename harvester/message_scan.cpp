@@ -129,7 +129,8 @@ bool is_miss(int failure_number) {
     case kOutOfStringSpace:
     case kIllegalFunctionCall:
     case kOverflow:
-    case kInputPastEndOfFile: return true;
+    case kInputPastEndOfFile:
+      return true;
   }
   return false;
 }

@@ -37,7 +37,9 @@ bool capture_route_line(const Text& line) {
   return g_key_count >= kHarvestTableFull;
 }
 
-int harvest_key_count() { return g_key_count; }
+int harvest_key_count() {
+  return g_key_count;
+}
 
 void reset_harvest_table() {
   for (Text& slot : g_table) slot.clear();

@@ -22,7 +22,7 @@ const char kUsage[] =
 }  // namespace
 
 int talviren_main(int argc, const char* const* argv) {
-  static const program kTalviren = {"TALVIREN", "talviren", 0x1A01,           true,
-                                    kUsage,     harvest_messages, reset_harvest_table};
+  static const program kTalviren = {"TALVIREN",       "talviren",         0x1A01, true, kUsage,
+                                    harvest_messages, reset_harvest_table};
   return run_program(kTalviren, argc, argv);
 }

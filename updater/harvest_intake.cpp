@@ -51,7 +51,8 @@ uint64_t ordering_key_code(const Text& record) {
   if (record.size() >= 6) {  // the usual case: four bytes
     const unsigned char* k = reinterpret_cast<const unsigned char*>(record.data()) + 2;
     return (uint64_t{k[0]} << 32 | uint64_t{k[1]} << 24 | uint64_t{k[2]} << 16 |
-            uint64_t{k[3]} << 8) | 4;
+            uint64_t{k[3]} << 8) |
+           4;
   }
   // Missing bytes count as 0, the lowest byte; the length then puts a key before its own
   // extensions, as text order does.
@@ -100,14 +101,18 @@ void order_intake_table() {
       }
 }
 
-int intake_record_count() { return g_record_count; }
+int intake_record_count() {
+  return g_record_count;
+}
 
 const Text& intake_record(int slot) {
   if (slot < 1 || slot > g_record_count) return kEmpty;
   return g_table[slot];
 }
 
-bool harvest_lines_left() { return g_lines_left; }
+bool harvest_lines_left() {
+  return g_lines_left;
+}
 
 void reset_intake() {
   for (Text& slot : g_table) slot.clear();

@@ -1,3 +1,5 @@
 #include "morskale.h"
 
-int main(int argc, char** argv) { return morskale_main(argc, argv); }
+int main(int argc, char** argv) {
+  return morskale_main(argc, argv);
+}

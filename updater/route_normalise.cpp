@@ -1,7 +1,8 @@
 // route_normalise.cpp: a route line becomes a lookup record in seven stages, on the working line.
 //
-// The work values: call_part, address_part, area_designator, state, complete_mark, zip. Positions are ints (every one is a whole number far inside the number
-// rule's range); the zip is a single-precision float compared as a number.
+// The work values: call_part, address_part, area_designator, state, complete_mark, zip. Positions
+// are ints (every one is a whole number far inside the number rule's range); the zip is a
+// single-precision float compared as a number.
 //
 // Where a test could look past the end of its text, or a value could not be held:
 //   - A character read past the end of its text has the code 0 (`text_code_at`): in the call cut
@@ -32,6 +33,18 @@ bool is_separator(int code) {
 bool found_in_state_code_list(const Text& piece) {
   return text_find(kStateCodeList, piece) != 0;
 }
+
+// The zip ranges that give an area designator and a state, both bounds exclusive, tested in
+// this order on the same zip (a later match overrides an earlier one).
+struct zip_range {
+  float above, below;
+  const char* area_designator;
+  const char* state;
+};
+const zip_range kZipRanges[] = {
+    {89999, 94000, ".#SOCAL", "CA"}, {93999, 96700, ".#NOCAL", "CA"}, {74999, 76500, ".#NTX", "TX"},
+    {76499, 78800, ".#STX", "TX"},   {78799, 80000, ".#WTX", "TX"},
+};
 
 // Whether a + b stays within the text limit; a longer join would fail, and rejects the line.
 bool join_fits(const Text& a, const Text& b) {
@@ -133,26 +146,11 @@ void normalise_route_line(Text& working_line) {
         zip_in_range = false;
       }
       if (zip_in_range) {
-        if (zip > 89999.0f && zip < 94000.0f) {
-          area_designator = ".#SOCAL";
-          state = "CA";
-        }
-        if (zip > 93999.0f && zip < 96700.0f) {
-          area_designator = ".#NOCAL";
-          state = "CA";
-        }
-        if (zip > 74999.0f && zip < 76500.0f) {
-          area_designator = ".#NTX";
-          state = "TX";
-        }
-        if (zip > 76499.0f && zip < 78800.0f) {
-          area_designator = ".#STX";
-          state = "TX";
-        }
-        if (zip > 78799.0f && zip < 80000.0f) {
-          area_designator = ".#WTX";
-          state = "TX";
-        }
+        for (const zip_range& range : kZipRanges)
+          if (zip > range.above && zip < range.below) {
+            area_designator = range.area_designator;
+            state = range.state;
+          }
         if (zip == 77500.0f) state.clear();
       }
     }

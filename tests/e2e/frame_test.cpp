@@ -70,7 +70,7 @@ TEST(Frame, MissingMessageDirectoryLeavesTheRunWhereItStarted) {
 }
 
 TEST(Frame, DirectoryNamesNeverRunAnything) {
-  const char* const hostile[] = {"$(touch PWNED)", "`touch PWNED`", "x; touch PWNED",
+  const char* const hostile[] = {"$(touch PWNED)",   "`touch PWNED`",   "x; touch PWNED",
                                  "x && touch PWNED", "x | touch PWNED", "x\ntouch PWNED"};
   for (const auto& p : kPrograms) {
     for (const char* dir : hostile) {
@@ -93,10 +93,8 @@ TEST(Frame, ArgumentsOtherThanNoneTouchNoFile) {
     const char* err_has;
   };
   const argument_case cases[] = {
-      {{"--help"}, 0, "usage: ", ""},
-      {{"--version"}, 0, " 1.", ""},
-      {{"--bogus"}, 2, "", "usage: "},
-      {{"--help", "--version"}, 2, "", "usage: "},
+      {{"--help"}, 0, "usage: ", ""},       {{"--version"}, 0, " 1.", ""},
+      {{"--bogus"}, 2, "", "usage: "},      {{"--help", "--version"}, 2, "", "usage: "},
       {{"MORSKALE.INI"}, 2, "", "usage: "},
   };
   for (const auto& p : kPrograms) {

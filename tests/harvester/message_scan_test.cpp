@@ -1,9 +1,10 @@
 // Whole runs of the harvester, in-process, on small stations built in a temporary directory.
+#include "message_scan.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "fault_seam.h"
-#include "message_scan.h"
 #include "station_dir.h"
 #include "talviren.h"
 
@@ -84,13 +85,13 @@ TEST(MessageScan, StoredNumberCases) {
     int want_lines;
   };
   const stored_case cases[] = {
-      {" 500 \r\n", {}, " 0 \r\n", 0},                // its message is gone: 0, probe next time
-      {" 70000 \r\n", {70000, 1}, " 0 \r\n", 0},      // above 65536: nothing is tried
-      {"-5 \r\n", {-5, -3}, "-3 \r\n", 2},            // negative: names with a minus sign
-      {"", {1, 2}, " 2 \r\n", 2},                     // empty file: the probe
-      {"\r\n", {1}, " 1 \r\n", 1},                    // empty first line reads as 0
+      {" 500 \r\n", {}, " 0 \r\n", 0},            // its message is gone: 0, probe next time
+      {" 70000 \r\n", {70000, 1}, " 0 \r\n", 0},  // above 65536: nothing is tried
+      {"-5 \r\n", {-5, -3}, "-3 \r\n", 2},        // negative: names with a minus sign
+      {"", {1, 2}, " 2 \r\n", 2},                 // empty file: the probe
+      {"\r\n", {1}, " 1 \r\n", 1},                // empty first line reads as 0
       {" 0 \r\n", {1}, " 1 \r\n", 1},
-      {" 65536 \r\n", {65536}, " 65536 \r\n", 1},     // the last number there is
+      {" 65536 \r\n", {65536}, " 65536 \r\n", 1},  // the last number there is
   };
   for (const auto& c : cases) {
     harvest_station s;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "route_capture.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -37,9 +37,9 @@ const key_case kKeyCases[] = {
     {"R:930101/1200Z 12@QX0ABC.CA.USA", "QX0ABC."},
     {"R:930101/1200Z no station", "R:93010"},  // no "@": the first seven characters
     {"R:930", "R:930"},
-    {"R:930101/1200Z @", ""},         // "@" last: an empty key
-    {"R:930101/1200Z @ABC", "ABC"},   // fewer than seven characters after it
-    {"R:930101 @Q0A@Q0B", "Q0A@Q0B"}, // only the first "@" counts
+    {"R:930101/1200Z @", ""},          // "@" last: an empty key
+    {"R:930101/1200Z @ABC", "ABC"},    // fewer than seven characters after it
+    {"R:930101 @Q0A@Q0B", "Q0A@Q0B"},  // only the first "@" counts
 };
 
 TEST(BbsKey, Cases) {

@@ -29,7 +29,9 @@ std::string fd_name(int fd) {
   return it == g_fd_names.end() ? std::string() : it->second;
 }
 
-const file_system& real() { return real_file_system(); }
+const file_system& real() {
+  return real_file_system();
+}
 
 int f_open(const char* name, open_kind kind) {
   if (hit(op_open, name)) return -g_plan.error;
@@ -49,7 +51,9 @@ long f_seek(int fd, long o, int e) {
 int f_truncate(int fd, long l) {
   return hit(op_truncate, fd_name(fd)) ? -g_plan.error : real().truncate(fd, l);
 }
-int f_sync(int fd) { return hit(op_sync, fd_name(fd)) ? -g_plan.error : real().sync(fd); }
+int f_sync(int fd) {
+  return hit(op_sync, fd_name(fd)) ? -g_plan.error : real().sync(fd);
+}
 int f_close(int fd) {
   std::string name = fd_name(fd);
   g_fd_names.erase(fd);
@@ -62,8 +66,12 @@ int f_close(int fd) {
 int f_rename(const char* a, const char* b) {
   return hit(op_rename, std::string(a) + " " + b) ? -g_plan.error : real().rename(a, b);
 }
-int f_unlink(const char* n) { return hit(op_unlink, n) ? -g_plan.error : real().unlink(n); }
-int f_chdir(const char* d) { return hit(op_chdir, d) ? -g_plan.error : real().chdir(d); }
+int f_unlink(const char* n) {
+  return hit(op_unlink, n) ? -g_plan.error : real().unlink(n);
+}
+int f_chdir(const char* d) {
+  return hit(op_chdir, d) ? -g_plan.error : real().chdir(d);
+}
 int f_list(const char* d, void (*each)(void*, const char*), void* c) {
   return hit(op_list, d) ? -g_plan.error : real().list_directory(d, each, c);
 }
@@ -86,8 +94,16 @@ void install_fault_seam(const fault_plan& plan) {
                    f_close, f_rename, f_unlink, f_chdir, f_list};
 }
 
-void remove_fault_seam() { fs = real_file_system(); }
+void remove_fault_seam() {
+  fs = real_file_system();
+}
 
-long call_count(fs_operation op) { return g_counts[op]; }
-const std::vector<fs_call>& call_log() { return g_log; }
-bool fault_met() { return g_met; }
+long call_count(fs_operation op) {
+  return g_counts[op];
+}
+const std::vector<fs_call>& call_log() {
+  return g_log;
+}
+bool fault_met() {
+  return g_met;
+}

@@ -7,17 +7,27 @@
 #include <vector>
 
 enum fs_operation {
-  op_open, op_read, op_write, op_seek, op_truncate, op_sync, op_close,
-  op_rename, op_unlink, op_chdir, op_list, op_count_of_operations
+  op_open,
+  op_read,
+  op_write,
+  op_seek,
+  op_truncate,
+  op_sync,
+  op_close,
+  op_rename,
+  op_unlink,
+  op_chdir,
+  op_list,
+  op_count_of_operations
 };
 
 const char* operation_name(fs_operation op);
 
 struct fault_plan {
   fs_operation op = op_open;
-  long nth = 0;       // 1-based; 0 puts no fault
-  int error = 0;      // errno value the call fails with
-  bool crash = false; // end the process at that call instead (exit status kCrashStatus)
+  long nth = 0;        // 1-based; 0 puts no fault
+  int error = 0;       // errno value the call fails with
+  bool crash = false;  // end the process at that call instead (exit status kCrashStatus)
 };
 
 constexpr int kCrashStatus = 99;

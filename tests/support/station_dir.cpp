@@ -23,7 +23,9 @@ temp_dir::temp_dir() {
   path = buf.data();
 }
 
-temp_dir::~temp_dir() { remove_tree(path); }
+temp_dir::~temp_dir() {
+  remove_tree(path);
+}
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -91,14 +93,18 @@ void remove_tree(const std::string& path) {
 std::string visible(const std::string& bytes) {
   std::string r;
   for (unsigned char c : bytes) {
-    if (c == '\r') r += "<CR>";
-    else if (c == '\n') r += "<LF>\n";
-    else if (c == 26) r += "<^Z>";
+    if (c == '\r')
+      r += "<CR>";
+    else if (c == '\n')
+      r += "<LF>\n";
+    else if (c == 26)
+      r += "<^Z>";
     else if (c < 32 || c >= 127) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "<%02X>", c);
       r += buf;
-    } else r += static_cast<char>(c);
+    } else
+      r += static_cast<char>(c);
   }
   return r;
 }

@@ -1,12 +1,13 @@
 // Whole runs of the updater, in-process, on small stations: the merge of the intake table into
 // the lookup file, the rotation, and what is kept when something fails.
+#include "lookup_merge.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "fault_seam.h"
 #include "harvest_intake.h"
-#include "lookup_merge.h"
 #include "morskale.h"
 #include "station_dir.h"
 
@@ -48,24 +49,51 @@ const merge_case kMergeCases[] = {
     {"a record equal to a line changes nothing", {A0, C1}, {C1}, {A0, C1}, {}},
     {"a moved station replaces its line", {A0, C1}, {A0_MOVED}, {A0_MOVED, C1}, {A0_MOVED}},
     {"a new record goes before the first line it precedes",
-     {A0, E9}, {D2, C1}, {A0, C1, D2, E9}, {C1, D2}},
+     {A0, E9},
+     {D2, C1},
+     {A0, C1, D2, E9},
+     {C1, D2}},
     {"equal keys: a record whose first two characters order first goes before the line",
-     {QB0, C1}, {B0}, {B0, QB0, C1}, {B0}},
+     {QB0, C1},
+     {B0},
+     {B0, QB0, C1},
+     {B0}},
     {"equal keys: a record whose first two characters order after waits for the next line",
-     {B0, C1}, {QB0}, {B0, QB0, C1}, {QB0}},
+     {B0, C1},
+     {QB0},
+     {B0, QB0, C1},
+     {QB0}},
     {"after an equal-key insert the next record meets the next line only",
-     {RB0, E9}, {B0, QB0}, {B0, RB0, QB0, E9}, {B0, QB0}},
+     {RB0, E9},
+     {B0, QB0},
+     {B0, RB0, QB0, E9},
+     {B0, QB0}},
     {"a repeated call is left out", {E9}, {C1, rec(" Q1CCC", ".NJ.USA.NA")}, {C1, E9}, {C1}},
     {"a repeated call is left out of the tail too",
-     {A0}, {C1, rec(" Q1CCC", ".NJ.USA.NA")}, {A0, C1}, {C1}},
+     {A0},
+     {C1, rec(" Q1CCC", ".NJ.USA.NA")},
+     {A0, C1},
+     {C1}},
     {"a line matched with other blanks is rewritten to six",
-     {" Q1CCC .NY.USA.NA", E9}, {C1}, {C1, E9}, {}},
+     {" Q1CCC .NY.USA.NA", E9},
+     {C1},
+     {C1, E9},
+     {}},
     {"empty lines and lines without a stop are copied where they stand",
-     {A0, "", "junk", E9}, {C1}, {A0, "", C1, "junk", E9}, {C1}},
+     {A0, "", "junk", E9},
+     {C1},
+     {A0, "", C1, "junk", E9},
+     {C1}},
     {"a seven-character call field keeps all seven when rewritten",
-     {" N0CALL  .TX.USA.NA"}, {"R:930101/1200Z @:N0CALL.TX.USA"}, {" N0CALL      .TX.USA.NA"}, {}},
+     {" N0CALL  .TX.USA.NA"},
+     {"R:930101/1200Z @:N0CALL.TX.USA"},
+     {" N0CALL      .TX.USA.NA"},
+     {}},
     {"a record without a stop is merged like any other",
-     {E9}, {" Q1CCC      NOWHERE"}, {" Q1CCC      NOWHERE", E9}, {" Q1CCC      NOWHERE"}},
+     {E9},
+     {" Q1CCC      NOWHERE"},
+     {" Q1CCC      NOWHERE", E9},
+     {" Q1CCC      NOWHERE"}},
 };
 
 TEST(Merge, Cases) {
@@ -269,7 +297,8 @@ TEST(Rotation, LowerCaseStationFilesKeepTheirNames) {
   write_file(s.msg("hlookup.old"), crlf({}));
   write_file(s.msg("lookup.in"), crlf({C1}));
   EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(list_dir(s.msgs()), (std::vector<std::string>{"NEWADR.IN", "hlookup.bb", "hlookup.old"}));
+  EXPECT_EQ(list_dir(s.msgs()),
+            (std::vector<std::string>{"NEWADR.IN", "hlookup.bb", "hlookup.old"}));
   EXPECT_EQ(s.file("hlookup.bb"), crlf({A0, C1}));
   EXPECT_EQ(s.file("hlookup.old"), crlf({A0}));
 }
