@@ -32,6 +32,8 @@ struct channel {
   bool end_mark = false;
   bool plain_block = false;  // input: the buffer holds no NUL and no Ctrl-Z
   bool cut_pending = false;  // output: the former content is still to be discarded
+  long file_pos = 0;         // output, append: where the next write-out goes in the file
+  long lines_end = 0;        // output, append: where the whole lines written out so far end
 };
 
 channel g_channels[kLastChannel + 1];
@@ -129,8 +131,21 @@ void write_out(channel& c) {
   size_t n = c.len;
   c.len = 0;  // a failed write-out loses its bytes rather than write them twice
   long r = fs.write(c.fd, c.buffer.data(), n);
-  if (r < 0) fail_system(r);
-  if (static_cast<size_t>(r) < n) fail(kDiskFull);
+  if (r < 0 || static_cast<size_t>(r) < n) {
+    // A full or failing disk: cut off any half line, so that the file ends with a whole line
+    // and the next run does not write its first line onto a piece of another.
+    if ((r > 0 || c.file_pos > c.lines_end) && fs.truncate(c.fd, c.lines_end) == 0)
+      fs.seek(c.fd, c.lines_end, 0);
+    c.file_pos = c.lines_end;
+    if (r < 0) fail_system(r);
+    fail(kDiskFull);
+  }
+  for (size_t i = n; i-- > 0;)
+    if (c.buffer[i] == kLF) {
+      c.lines_end = c.file_pos + static_cast<long>(i) + 1;
+      break;
+    }
+  c.file_pos += r;
 }
 
 void put_bytes(channel& c, const char* bytes, size_t n) {
@@ -274,6 +289,8 @@ void open_file(const Text& name, channel_mode mode, int number) {
   c.len = 0;
   c.end_mark = false;
   c.cut_pending = mode == mode_output;
+  c.file_pos = start;
+  c.lines_end = start;
 }
 
 int open_input_file(const Text& name, int number) {
@@ -371,6 +388,18 @@ Text read_line(int number) {
 
 void read_line_into(int number, Text& line) {
   channel& c = reading_channel(number);
+  // The usual line: in a block without NUL and Ctrl-Z, ended by a CR within the block that does
+  // not follow an LF, with the byte after the CR in the block too.
+  if (c.plain_block && !c.end_mark && c.pos < c.len) {
+    const unsigned char* p = c.buffer.data() + c.pos;
+    const unsigned char* e = c.buffer.data() + c.len;
+    const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, kCR, e - p));
+    if (q && q + 1 < e && (q == p || q[-1] != kLF) && q - p <= kTextLimit) {
+      line.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+      c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
+      return;
+    }
+  }
   int first = next_byte(c);
   if (first < 0) fail(kInputPastEndOfFile);
   put_back(c);
@@ -422,6 +451,7 @@ void read_line_into(int number, Text& line) {
 bool at_end(int number) {
   channel& c = open_channel(number);
   if (c.mode != mode_input) fail(kBadFileMode);
+  if (!c.end_mark && c.pos < c.len && c.buffer[c.pos] != kCtrlZ) return false;
   if (next_byte(c) < 0) return true;
   put_back(c);
   return false;

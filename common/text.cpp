@@ -60,10 +60,6 @@ Text text_join(const Text& a, const Text& b) {
   return r;
 }
 
-void text_swap(Text& a, Text& b) {
-  a.swap(b);
-}
-
 void text_overwrite(Text& v, int start, int count, const Text& s) {
   if (start < 1 || count < 0 || static_cast<size_t>(start) > v.size()) fail(kIllegalFunctionCall);
   size_t room = v.size() - (static_cast<size_t>(start) - 1);

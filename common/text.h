@@ -42,7 +42,9 @@ Text text_spaces(int n);
 Text text_join(const Text& a, const Text& b);
 
 // Exchanges the contents of two text variables.
-void text_swap(Text& a, Text& b);
+inline void text_swap(Text& a, Text& b) {
+  a.swap(b);
+}
 
 // Replaces characters of `v` in place from `start` by the first characters of `s`: as many as the
 // smallest of `count`, the length of `s` and what `v` holds from start on. The length of `v`
