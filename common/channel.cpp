@@ -118,7 +118,10 @@ void put_back(channel& c) {
 
 // --- the buffer of an output channel ---
 
-void write_out(channel& c) {
+// Writes the waiting bytes out. With `whole_lines` only those up to the last LF among them go,
+// and the rest waits for the next write-out, so that a crash between two write-outs leaves
+// whole lines; a full buffer always holds an LF, as no line is longer than half of it.
+void write_out(channel& c, bool whole_lines = false) {
   if (c.cut_pending) {
     c.cut_pending = false;
     int r = fs.truncate(c.fd, 0);
@@ -129,6 +132,9 @@ void write_out(channel& c) {
   }
   if (c.len == 0) return;
   size_t n = c.len;
+  while (whole_lines && n > 0 && c.buffer[n - 1] != kLF) --n;
+  if (n == 0) n = c.len;
+  const size_t waiting = c.len - n;
   c.len = 0;  // a failed write-out loses its bytes rather than write them twice
   long r = fs.write(c.fd, c.buffer.data(), n);
   if (r < 0 || static_cast<size_t>(r) < n) {
@@ -146,11 +152,13 @@ void write_out(channel& c) {
       break;
     }
   c.file_pos += r;
+  std::memmove(c.buffer.data(), c.buffer.data() + n, waiting);
+  c.len = waiting;
 }
 
 void put_bytes(channel& c, const char* bytes, size_t n) {
   while (n > 0) {
-    if (c.len == c.buffer.size()) write_out(c);
+    if (c.len == c.buffer.size()) write_out(c, true);
     size_t room = std::min(n, c.buffer.size() - c.len);
     std::memcpy(c.buffer.data() + c.len, bytes, room);
     c.len += room;
