@@ -16,6 +16,7 @@ namespace {
 // moves only the moment of a write-out, never the bytes a file ends up holding.
 constexpr size_t kInputBlock = 16 * 1024;
 constexpr size_t kOutputBlock = 64 * 1024;
+constexpr long kWritebackStep = 4L << 20;
 constexpr int kLastChannel = 255;
 constexpr unsigned char kCtrlZ = 26;
 constexpr unsigned char kCR = 13;
@@ -34,6 +35,7 @@ struct channel {
   bool cut_pending = false;  // output: the former content is still to be discarded
   long file_pos = 0;         // output, append: where the next write-out goes in the file
   long lines_end = 0;        // output, append: where the whole lines written out so far end
+  long written_back = 0;     // output, append: up to where the disk was asked to write already
 };
 
 channel g_channels[kLastChannel + 1];
@@ -152,6 +154,12 @@ void write_out(channel& c, bool whole_lines = false) {
       break;
     }
   c.file_pos += r;
+  // A long file is handed to the disk as it grows, so that its final sync has little left to
+  // wait for. Only a hint: its outcome changes nothing.
+  if (c.file_pos - c.written_back >= kWritebackStep) {
+    fs.start_writeback(c.fd, c.written_back, c.file_pos - c.written_back);
+    c.written_back = c.file_pos;
+  }
   std::memmove(c.buffer.data(), c.buffer.data() + n, waiting);
   c.len = waiting;
 }
@@ -299,6 +307,7 @@ void open_file(const Text& name, channel_mode mode, int number) {
   c.cut_pending = mode == mode_output;
   c.file_pos = start;
   c.lines_end = start;
+  c.written_back = start;
 }
 
 int open_input_file(const Text& name, int number) {

@@ -20,6 +20,9 @@ struct file_system {
   long (*seek)(int fd, long offset, int from_end);  // from the start, or from the end when set
   int (*truncate)(int fd, long length);
   int (*sync)(int fd);
+  // Asks the system to start writing a range of the file to the disk, without waiting; a hint
+  // that lets the final sync wait less. Its outcome changes nothing.
+  int (*start_writeback)(int fd, long offset, long length);
   int (*close)(int fd);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* name);

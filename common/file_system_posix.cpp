@@ -59,6 +59,9 @@ int posix_truncate(int fd, long length) {
 int posix_sync(int fd) {
   return ::fsync(fd) < 0 ? -errno : 0;
 }
+int posix_start_writeback(int fd, long offset, long length) {
+  return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE) < 0 ? -errno : 0;
+}
 int posix_close(int fd) {
   return ::close(fd) < 0 && errno != EINTR ? -errno : 0;
 }
@@ -87,9 +90,10 @@ int posix_list_directory(const char* directory, void (*each)(void*, const char*)
   return error ? -error : 0;
 }
 
-const file_system kReal = {posix_open,     posix_read,  posix_write,         posix_seek,
-                           posix_truncate, posix_sync,  posix_close,         posix_rename,
-                           posix_unlink,   posix_chdir, posix_list_directory};
+const file_system kReal = {
+    posix_open,     posix_read,   posix_write,           posix_seek,
+    posix_truncate, posix_sync,   posix_start_writeback, posix_close,
+    posix_rename,   posix_unlink, posix_chdir,           posix_list_directory};
 
 }  // namespace
 

@@ -54,6 +54,10 @@ int f_truncate(int fd, long l) {
 int f_sync(int fd) {
   return hit(op_sync, fd_name(fd)) ? -g_plan.error : real().sync(fd);
 }
+int f_writeback(int fd, long offset, long length) {
+  return hit(op_writeback, fd_name(fd)) ? -g_plan.error
+                                        : real().start_writeback(fd, offset, length);
+}
 int f_close(int fd) {
   std::string name = fd_name(fd);
   g_fd_names.erase(fd);
@@ -79,8 +83,9 @@ int f_list(const char* d, void (*each)(void*, const char*), void* c) {
 }  // namespace
 
 const char* operation_name(fs_operation op) {
-  static const char* const kNames[] = {"open",  "read",   "write",  "seek",  "truncate", "sync",
-                                       "close", "rename", "unlink", "chdir", "list"};
+  static const char* const kNames[] = {"open",     "read",  "write", "seek",
+                                       "truncate", "sync",  "close", "rename",
+                                       "unlink",   "chdir", "list",  "writeback"};
   return op < op_count_of_operations ? kNames[op] : "?";
 }
 
@@ -90,8 +95,8 @@ void install_fault_seam(const fault_plan& plan) {
   g_log.clear();
   g_fd_names.clear();
   g_met = false;
-  fs = file_system{f_open,  f_read,   f_write,  f_seek,  f_truncate, f_sync,
-                   f_close, f_rename, f_unlink, f_chdir, f_list};
+  fs = file_system{f_open,      f_read,  f_write,  f_seek,   f_truncate, f_sync,
+                   f_writeback, f_close, f_rename, f_unlink, f_chdir,    f_list};
 }
 
 void remove_fault_seam() {

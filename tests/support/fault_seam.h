@@ -18,6 +18,7 @@ enum fs_operation {
   op_unlink,
   op_chdir,
   op_list,
+  op_writeback,
   op_count_of_operations
 };
 
