@@ -142,31 +142,6 @@ struct hostile_station {
   }
 };
 
-// Lines split at CR LF; a last piece without CR LF counts as a line.
-std::vector<std::string> lines_of(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  while (from < bytes.size()) {
-    size_t end = bytes.find("\r\n", from);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(from));
-      break;
-    }
-    lines.push_back(bytes.substr(from, end - from));
-    from = end + 2;
-  }
-  return lines;
-}
-
-bool starts_with(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool ends_with(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 bool harvested(const hostile_station& s, const std::string& line) {
   for (const std::string& l : lines_of(s.file("LOOKUP.IN").value_or("")))
     if (l == line) return true;
@@ -424,7 +399,7 @@ const hostile_case kCases[] = {
 // "\r\n<message> in [line N of ]module <NAME> at address XXXX:XXXX\r\n", the whole output.
 bool is_report(const std::string& out, const char* message, const char* module) {
   std::string head = "\r\n" + std::string(message) + " in ";
-  if (!starts_with(out, head)) return false;
+  if (!out.starts_with(head)) return false;
   size_t at = head.size();
   if (out.compare(at, 5, "line ") == 0) {
     at = out.find(" of ", at);
@@ -434,7 +409,7 @@ bool is_report(const std::string& out, const char* message, const char* module) 
   std::string middle = "module " + std::string(module) + " at address ";
   if (out.compare(at, middle.size(), middle) != 0) return false;
   std::string address = out.substr(at + middle.size());
-  if (address.size() != 11 || address[4] != ':' || !ends_with(address, "\r\n")) return false;
+  if (address.size() != 11 || address[4] != ':' || !address.ends_with("\r\n")) return false;
   for (int i : {0, 1, 2, 3, 5, 6, 7, 8})
     if (!std::isxdigit(static_cast<unsigned char>(address[i])) || std::islower(address[i]))
       return false;
@@ -507,8 +482,8 @@ void check_talviren(const hostile_station& s, const hostile_case& c, const run_r
   expect_nothing_else_touched(s, before, after, what);
   const std::string old_harvest = file_in(before, s.msg("LOOKUP.IN")).value_or("");
   const std::string harvest = file_in(after, s.msg("LOOKUP.IN")).value_or("");
-  ASSERT_TRUE(starts_with(harvest, old_harvest)) << what << ": LOOKUP.IN lost lines";
-  ASSERT_TRUE(ends_with(harvest, "\r\n") || harvest == old_harvest) << what;
+  ASSERT_TRUE(harvest.starts_with(old_harvest)) << what << ": LOOKUP.IN lost lines";
+  ASSERT_TRUE(harvest.ends_with("\r\n") || harvest == old_harvest) << what;
   for (const std::string& line : lines_of(harvest.substr(old_harvest.size())))
     EXPECT_TRUE(line.size() >= 3 && line[0] == 'R' && line[1] == ':' && line[2] >= '0' &&
                 line[2] <= '9' &&
@@ -539,9 +514,9 @@ void check_morskale(const hostile_station& s, const hostile_case& c, const run_r
   expect_no_lookup_line_lost(*lookup, *now, what);
   // What is left of the harvest is its unread tail, whole lines as they were.
   if (harvest_now) {
-    EXPECT_TRUE(ends_with(harvest.value_or(""), *harvest_now) &&
+    EXPECT_TRUE(harvest.value_or("").ends_with(*harvest_now) &&
                 (harvest_now->empty() ||
-                 ends_with(harvest->substr(0, harvest->size() - harvest_now->size()), "\r\n")))
+                 harvest->substr(0, harvest->size() - harvest_now->size()).ends_with("\r\n")))
         << what << ": LOOKUP.IN is not the unread tail of the harvest";
   }
 }

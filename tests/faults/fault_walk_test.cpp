@@ -166,26 +166,6 @@ struct walk_station : station {
   files now() const { return snapshot(msgs()); }
 };
 
-// Lines of CR LF text; a last line without its CR LF is returned as it stands.
-std::vector<std::string> lines_of(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  while (from < bytes.size()) {
-    size_t end = bytes.find("\r\n", from);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(from));
-      break;
-    }
-    lines.push_back(bytes.substr(from, end - from));
-    from = end + 2;
-  }
-  return lines;
-}
-
-bool starts_with(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // The report that ends a failed run, as the frame prints it.
 bool has_report(const std::string& out, const char* module) {
   return out.find(std::string(" module ") + module + " at address ") != std::string::npos;
@@ -345,7 +325,7 @@ std::string harvest_of(const files& f) {
 // New-address log lines appended since `before`.
 std::vector<std::string> logged_since(const files& before, const files& now) {
   std::string a = get(before, "NEWADR.IN").value_or(""), b = get(now, "NEWADR.IN").value_or("");
-  if (!starts_with(b, a)) return {"<the log lost its old content>"};
+  if (!b.starts_with(a)) return {"<the log lost its old content>"};
   return lines_of(b.substr(a.size()));
 }
 
@@ -355,7 +335,7 @@ void check_log_after_recovery(const update_reference& ref, const files& now,
                               const std::string& where) {
   std::string old_log = get(ref.start, "NEWADR.IN").value_or("");
   std::string log = get(now, "NEWADR.IN").value_or("");
-  ASSERT_TRUE(starts_with(log, old_log)) << where << "check 4: NEWADR.IN lost its old content";
+  ASSERT_TRUE(log.starts_with(old_log)) << where << "check 4: NEWADR.IN lost its old content";
   std::map<std::string, int> count;
   for (const std::string& line : lines_of(log.substr(old_log.size()))) ++count[line];
   std::vector<std::string> first = logged_since(ref.start, ref.after);
@@ -514,7 +494,7 @@ void walk_harvest(const char* fixture, const files& start) {
   ASSERT_EQ(ref.counted.result.status, 0) << fixture << visible(ref.counted.result.out);
   const std::string start_harvest = harvest_of(start);
   const std::string full_harvest = harvest_of(ref.after);
-  ASSERT_TRUE(starts_with(full_harvest, start_harvest)) << fixture;
+  ASSERT_TRUE(full_harvest.starts_with(start_harvest)) << fixture;
   const std::string harvested = full_harvest.substr(start_harvest.size());
   ASSERT_FALSE(harvested.empty()) << fixture;
   const std::optional<std::string> old_counter = get(start, "MSGNO.FIL");
@@ -536,11 +516,11 @@ void walk_harvest(const char* fixture, const files& start) {
 
         // 1. The harvest only grows, by whole lines, in the order of the fault-free run.
         const std::string harvest = harvest_of(now);
-        EXPECT_TRUE(starts_with(harvest, start_harvest))
+        EXPECT_TRUE(harvest.starts_with(start_harvest))
             << where << "check 1: LOOKUP.IN lost lines: " << visible(harvest);
-        if (starts_with(harvest, start_harvest)) {
+        if (harvest.starts_with(start_harvest)) {
           const std::string grown = harvest.substr(start_harvest.size());
-          EXPECT_TRUE(starts_with(harvested, grown) && (grown.empty() || grown.ends_with("\r\n")))
+          EXPECT_TRUE(harvested.starts_with(grown) && (grown.empty() || grown.ends_with("\r\n")))
               << where << "check 1: LOOKUP.IN grew by other than whole harvested lines: "
               << visible(harvest);
         }
@@ -563,7 +543,7 @@ void walk_harvest(const char* fixture, const files& start) {
         EXPECT_EQ(next.status, 0) << where << "check 4: " << visible(next.out);
         const files recovered = s.now();
         const std::string final_harvest = harvest_of(recovered);
-        EXPECT_TRUE(starts_with(final_harvest, harvest)) << where << "check 4: LOOKUP.IN shrank";
+        EXPECT_TRUE(final_harvest.starts_with(harvest)) << where << "check 4: LOOKUP.IN shrank";
         std::set<std::string> have, may_have;
         for (const std::string& line : lines_of(final_harvest)) have.insert(line);
         for (const std::string& line : lines_of(full_harvest)) may_have.insert(line);

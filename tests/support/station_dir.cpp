@@ -115,6 +115,21 @@ std::string crlf(const std::vector<std::string>& lines) {
   return r;
 }
 
+std::vector<std::string> lines_of(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < bytes.size()) {
+    size_t end = bytes.find("\r\n", from);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(from));
+      break;
+    }
+    lines.push_back(bytes.substr(from, end - from));
+    from = end + 2;
+  }
+  return lines;
+}
+
 station::station() {
   make_dir(msgs());
   write_file(root / "MORSKALE.INI", "MSGDIR=" + msgs() + "\r\nHOMEDIR=" + home() + "\r\n");

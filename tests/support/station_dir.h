@@ -32,6 +32,9 @@ std::string visible(const std::string& bytes);
 // Lines joined with CR LF after each.
 std::string crlf(const std::vector<std::string>& lines);
 
+// Lines split at CR LF; a last piece without its CR LF counts as a line.
+std::vector<std::string> lines_of(const std::string& bytes);
+
 // A station: a home directory holding MORSKALE.INI and a message directory "msgs" below it.
 struct station {
   temp_dir root;
