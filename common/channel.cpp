@@ -14,7 +14,10 @@ namespace {
 
 // Bytes a channel reads or writes per system call. Larger than the classic 512 bytes: that
 // moves only the moment of a write-out, never the bytes a file ends up holding.
+// The first block of a file being read is small, since a message is read only as far as its
+// head; a file read on past it is read in large blocks.
 constexpr size_t kInputBlock = 16 * 1024;
+constexpr size_t kLongInputBlock = 64 * 1024;
 constexpr size_t kOutputBlock = 64 * 1024;
 constexpr long kWritebackStep = 4L << 20;
 constexpr int kLastChannel = 255;
@@ -32,6 +35,7 @@ struct channel {
   size_t len = 0;  // input: bytes in the buffer; output: bytes waiting to be written out
   bool end_mark = false;
   bool plain_block = false;  // input: the buffer holds no NUL and no Ctrl-Z
+  long blocks_read = 0;      // input: blocks read so far
   bool cut_pending = false;  // output: the former content is still to be discarded
   long file_pos = 0;         // output, append: where the next write-out goes in the file
   long lines_end = 0;        // output, append: where the whole lines written out so far end
@@ -94,6 +98,7 @@ bool read_block(channel& c);
 
 // Reads the next block into the used-up buffer.
 bool read_block(channel& c) {
+  if (c.blocks_read++ > 0 && c.buffer.size() < kLongInputBlock) c.buffer.resize(kLongInputBlock);
   long r = fs.read(c.fd, c.buffer.data(), c.buffer.size());
   if (r < 0) fail_system(r);
   c.pos = 0;
@@ -301,6 +306,7 @@ void open_file(const Text& name, channel_mode mode, int number) {
   c.name = found.spelling;
   // The buffer stays with the channel number from one file to the next.
   c.buffer.resize(mode == mode_input ? kInputBlock : kOutputBlock);
+  c.blocks_read = 0;
   c.pos = 0;
   c.len = 0;
   c.end_mark = false;
@@ -403,19 +409,37 @@ Text read_line(int number) {
   return line;
 }
 
+namespace {
+
+// The usual line: in a block without NUL and Ctrl-Z, ended by a CR within the block that does
+// not follow an LF, with the byte after the CR in the block too. Takes it and returns it as a
+// view into the buffer, or returns false and takes nothing.
+bool take_plain_line(channel& c, std::string_view* line) {
+  if (!c.plain_block || c.end_mark || c.pos >= c.len) return false;
+  const unsigned char* p = c.buffer.data() + c.pos;
+  const unsigned char* e = c.buffer.data() + c.len;
+  const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, kCR, e - p));
+  if (!q || q + 1 >= e || (q > p && q[-1] == kLF) || q - p > kTextLimit) return false;
+  *line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+  c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
+std::string_view read_line_view(int number, Text& scratch) {
+  std::string_view line;
+  if (take_plain_line(reading_channel(number), &line)) return line;
+  read_line_into(number, scratch);
+  return scratch;
+}
+
 void read_line_into(int number, Text& line) {
   channel& c = reading_channel(number);
-  // The usual line: in a block without NUL and Ctrl-Z, ended by a CR within the block that does
-  // not follow an LF, with the byte after the CR in the block too.
-  if (c.plain_block && !c.end_mark && c.pos < c.len) {
-    const unsigned char* p = c.buffer.data() + c.pos;
-    const unsigned char* e = c.buffer.data() + c.len;
-    const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, kCR, e - p));
-    if (q && q + 1 < e && (q == p || q[-1] != kLF) && q - p <= kTextLimit) {
-      line.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
-      c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
-      return;
-    }
+  std::string_view plain;
+  if (take_plain_line(c, &plain)) {
+    line.assign(plain);
+    return;
   }
   int first = next_byte(c);
   if (first < 0) fail(kInputPastEndOfFile);
@@ -474,7 +498,7 @@ bool at_end(int number) {
   return false;
 }
 
-void write_line(int number, const Text& t) {
+void write_line(int number, std::string_view t) {
   channel& c = writing_channel(number);
   if (c.buffer.size() - c.len >= t.size() + 2) {  // the usual case: the line fits the buffer
     std::memcpy(c.buffer.data() + c.len, t.data(), t.size());

@@ -45,6 +45,10 @@ Text read_line(int channel);
 // read_line into `line`, reusing its storage (for loops over long files).
 void read_line_into(int channel, Text& line);
 
+// read_line as a view: into the channel's buffer when the line lies there whole, otherwise
+// into `scratch`. Valid until the next read of that channel.
+std::string_view read_line_view(int channel, Text& scratch);
+
 // open_file for input that reports the failure instead of raising it: 0 when the file is open,
 // otherwise the failure's number (a missing file costs no system call and no unwinding).
 int open_input_file(const Text& name, int channel);
@@ -53,7 +57,7 @@ int open_input_file(const Text& name, int channel);
 bool at_end(int channel);
 
 // `t` followed by CR LF.
-void write_line(int channel, const Text& t);
+void write_line(int channel, std::string_view t);
 
 // number_text(x), one blank, CR LF.
 void write_number_line(int channel, float x);

@@ -57,17 +57,17 @@ int text_code_at(const Text& t, int i);
 
 // The characters text_left / text_mid would give, as a view into `t` without a copy (for
 // comparisons in long loops). Valid while `t` is unchanged; start must be at least 1.
-inline std::string_view text_left_view(const Text& t, int n) {
+inline std::string_view text_left_view(std::string_view t, int n) {
   return std::string_view(t.data(), t.size() < static_cast<size_t>(n) ? t.size() : n);
 }
-inline std::string_view text_mid_view(const Text& t, int start, int count) {
+inline std::string_view text_mid_view(std::string_view t, int start, int count) {
   if (start < 1 || static_cast<size_t>(start) > t.size()) return std::string_view();
   size_t from = static_cast<size_t>(start) - 1, left = t.size() - from;
   return std::string_view(t.data() + from, left < static_cast<size_t>(count) ? left : count);
 }
 
 // True when text_left(a, n) equals text_left(b, n); no copy is made.
-inline bool same_left(const Text& a, const Text& b, size_t n) {
+inline bool same_left(std::string_view a, std::string_view b, size_t n) {
   size_t na = a.size() < n ? a.size() : n, nb = b.size() < n ? b.size() : n;
   if (na != nb) return false;
   for (size_t i = 0; i < na; ++i)

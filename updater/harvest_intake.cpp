@@ -47,7 +47,7 @@ void keep_unread_lines() {
 
 }  // namespace
 
-uint64_t ordering_key_code(const Text& record) {
+uint64_t ordering_key_code(std::string_view record) {
   if (record.size() >= 6) {  // the usual case: four bytes
     const unsigned char* k = reinterpret_cast<const unsigned char*>(record.data()) + 2;
     return (uint64_t{k[0]} << 32 | uint64_t{k[1]} << 24 | uint64_t{k[2]} << 16 |
@@ -63,8 +63,8 @@ uint64_t ordering_key_code(const Text& record) {
   return code << 8 | key.size();
 }
 
-void refuse_lf_line(const Text& line) {
-  if (line.find('\n') != Text::npos) fail(kBadFileMode);
+void refuse_lf_line(std::string_view line) {
+  if (line.find('\n') != std::string_view::npos) fail(kBadFileMode);
 }
 
 void take_in_harvest() {

@@ -10,7 +10,7 @@ constexpr int kIntakeTableSize = 500;
 
 // The ordering key of a record or lookup-file line (its characters 3 to 6) as a number that
 // orders exactly as the key does in text order: the up to four bytes, then the key's length.
-uint64_t ordering_key_code(const Text& record);
+uint64_t ordering_key_code(std::string_view record);
 
 // Reads "LOOKUP.IN" (created empty when missing) and stores, in harvest order, every line whose
 // characters 7 to 10 are blanks as it stands, and the lookup record of every other usable route
@@ -38,4 +38,4 @@ void reset_intake();
 
 // Fails with "Bad file mode" when `line` holds an LF: such a "line" is a whole file with LF-only
 // line ends, which the programs do not read as lines.
-void refuse_lf_line(const Text& line);
+void refuse_lf_line(std::string_view line);

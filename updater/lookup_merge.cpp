@@ -42,11 +42,12 @@ void merge_lookup_file() {
     write_line(kLogChannel, record);
   };
 
-  Text line;
+  Text scratch, rewritten;
   int keyed_index = 0;  // the record whose ordering key is in next_key
   uint64_t next_key = 0;
   while (!at_end(kLookupChannel)) {
-    read_line_into(kLookupChannel, line);
+    // The line as a view into the input buffer, valid until the next read of the lookup file.
+    std::string_view line = read_line_view(kLookupChannel, scratch);
     refuse_lf_line(line);
     bool line_taken_by_record = false;
     // Try records against this line until one waits for a later line.
@@ -58,11 +59,13 @@ void merge_lookup_file() {
       }
       match_kind kind = match_before;
       if (same_left(next, line, 7)) {
-        Text address = address_text(line);
+        const Text line_text(line);
+        Text address = address_text(line_text);
         if (address_text(next) == address) {
           last_taken = next;
           merge_index = merge_index + 1;
-          line = text_join(text_join(call_field(line), text_spaces(6)), address);
+          rewritten = text_join(text_join(call_field(line_text), text_spaces(6)), address);
+          line = rewritten;
           break;
         }
         kind = match_same_call;
