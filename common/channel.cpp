@@ -35,7 +35,7 @@ struct channel {
   size_t len = 0;  // input: bytes in the buffer; output: bytes waiting to be written out
   bool end_mark = false;
   bool plain_block = false;  // input: the buffer holds no NUL and no Ctrl-Z
-  long blocks_read = 0;      // input: blocks read so far
+  size_t block = 0;          // input: bytes asked for by one read
   bool cut_pending = false;  // output: the former content is still to be discarded
   long file_pos = 0;         // output, append: where the next write-out goes in the file
   long lines_end = 0;        // output, append: where the whole lines written out so far end
@@ -98,8 +98,11 @@ bool read_block(channel& c);
 
 // Reads the next block into the used-up buffer.
 bool read_block(channel& c) {
-  if (c.blocks_read++ > 0 && c.buffer.size() < kLongInputBlock) c.buffer.resize(kLongInputBlock);
-  long r = fs.read(c.fd, c.buffer.data(), c.buffer.size());
+  if (c.len == c.block && c.block < kLongInputBlock) {  // a full block: the file goes on
+    if (c.buffer.size() < kLongInputBlock) c.buffer.resize(kLongInputBlock);
+    c.block = kLongInputBlock;
+  }
+  long r = fs.read(c.fd, c.buffer.data(), c.block);
   if (r < 0) fail_system(r);
   c.pos = 0;
   c.len = static_cast<size_t>(r);
@@ -240,12 +243,24 @@ void take_field_end(channel& c) {
 
 }  // namespace
 
+namespace {
+
+// open_file once the name has been looked up.
+void open_found_file(const name_lookup& found, channel_mode mode, int number);
+
+}  // namespace
+
 void open_file(const Text& name, channel_mode mode, int number) {
   check_number(number);
   if (name.empty()) fail(kBadFileNameOrNumber);
+  if (g_channels[number].open) fail(kFileAlreadyOpen);
+  open_found_file(look_up_name(name), mode, number);
+}
+
+namespace {
+
+void open_found_file(const name_lookup& found, channel_mode mode, int number) {
   channel& c = g_channels[number];
-  if (c.open) fail(kFileAlreadyOpen);
-  name_lookup found = look_up_name(name);
   if (mode != mode_input) {
     for (int i = 1; i <= kLastChannel; ++i)
       if (g_channels[i].open && same_file_name(g_channels[i].name, found.spelling))
@@ -304,9 +319,9 @@ void open_file(const Text& name, channel_mode mode, int number) {
   c.mode = mode;
   c.fd = fd;
   c.name = found.spelling;
-  // The buffer stays with the channel number from one file to the next.
-  c.buffer.resize(mode == mode_input ? kInputBlock : kOutputBlock);
-  c.blocks_read = 0;
+  // The buffer stays with the channel number, so it is allocated once, not at every open.
+  if (c.buffer.size() < kOutputBlock) c.buffer.resize(kOutputBlock);
+  c.block = kInputBlock;
   c.pos = 0;
   c.len = 0;
   c.end_mark = false;
@@ -316,17 +331,17 @@ void open_file(const Text& name, channel_mode mode, int number) {
   c.written_back = start;
 }
 
+}  // namespace
+
 int open_input_file(const Text& name, int number) {
-  // The common miss, a number without a file, is answered from the name index alone.
-  if (number >= 1 && number <= kLastChannel && !name.empty() && !g_channels[number].open) {
-    try {
-      if (!look_up_name(name).exists) return kFileNotFound;
-    } catch (const Failure& f) {
-      return f.number;
-    }
-  }
   try {
-    open_file(name, mode_input, number);
+    check_number(number);
+    if (name.empty()) fail(kBadFileNameOrNumber);
+    if (g_channels[number].open) fail(kFileAlreadyOpen);
+    // The common miss, a number without a file, is answered from the name index alone.
+    name_lookup found = look_up_name(name);
+    if (!found.exists) return kFileNotFound;
+    open_found_file(found, mode_input, number);
   } catch (const Failure& f) {
     return f.number;
   }

@@ -14,7 +14,8 @@ namespace {
 // that name gets its old spelling back.
 struct entry {
   uint32_t offset;
-  uint32_t present;
+  uint32_t hash;  // of the name with letter case folded
+  bool present;
 };
 
 // The names in a pool of NUL-ended bytes, found through an open-addressing hash table keyed by
@@ -42,6 +43,12 @@ uint32_t folded_hash(const char* name) {
   uint32_t h = 2166136261u;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
     h = (h ^ fold(*p)) * 16777619u;
+  // Names that differ only in a few digits must still spread over the whole table.
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
   return h;
 }
 
@@ -54,8 +61,8 @@ bool folded_equal(const char* a, const char* b) {
   }
 }
 
-uint32_t first_slot(const char* name) {
-  return folded_hash(name) % static_cast<uint32_t>(g_index.slots.size());
+uint32_t first_slot(uint32_t hash) {
+  return hash % static_cast<uint32_t>(g_index.slots.size());
 }
 
 uint32_t next_slot(uint32_t i) {
@@ -63,7 +70,7 @@ uint32_t next_slot(uint32_t i) {
 }
 
 void place(uint32_t number) {
-  uint32_t i = first_slot(name_at(g_index.entries[number]));
+  uint32_t i = first_slot(g_index.entries[number].hash);
   while (g_index.slots[i]) i = next_slot(i);
   g_index.slots[i] = number + 1;
 }
@@ -76,7 +83,8 @@ void size_slots() {
 }
 
 void add_entry(const char* name, bool present) {
-  g_index.entries.push_back({static_cast<uint32_t>(g_index.pool.size()), present ? 1u : 0u});
+  g_index.entries.push_back(
+      {static_cast<uint32_t>(g_index.pool.size()), folded_hash(name), present});
   g_index.pool.append(name);
   g_index.pool.push_back('\0');
 }
@@ -106,9 +114,10 @@ void ensure_listed() {
 template <typename F>
 void for_each_match(const std::string& name, F each) {
   if (g_index.slots.empty()) return;
-  for (uint32_t i = first_slot(name.c_str()); g_index.slots[i]; i = next_slot(i)) {
+  const uint32_t hash = folded_hash(name.c_str());
+  for (uint32_t i = first_slot(hash); g_index.slots[i]; i = next_slot(i)) {
     entry& e = g_index.entries[g_index.slots[i] - 1];
-    if (folded_equal(name_at(e), name.c_str())) each(e);
+    if (e.hash == hash && folded_equal(name_at(e), name.c_str())) each(e);
   }
 }
 
@@ -151,7 +160,7 @@ name_lookup look_up_name(const std::string& name) {
 void note_file_created(const std::string& spelling) {
   if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
   if (entry* e = exact_entry(spelling)) {
-    e->present = 1;
+    e->present = true;
     return;
   }
   add_entry(spelling.c_str(), true);
@@ -162,7 +171,7 @@ void note_file_created(const std::string& spelling) {
 
 void note_file_removed(const std::string& spelling) {
   if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
-  if (entry* e = exact_entry(spelling)) e->present = 0;
+  if (entry* e = exact_entry(spelling)) e->present = false;
 }
 
 void forget_directory_listing() {

@@ -38,6 +38,7 @@ struct scan_state {
   float start_number = 0;
   float miss_counter = 0;
   float last_message_number = 0;
+  Text line;  // the line read last, its storage reused from line to line
 };
 
 // A failure in the probe or the scan: a miss goes to the error trap (and the run into handler
@@ -74,7 +75,8 @@ bool read_message_head(scan_state& s, float m, int* open_failure) {
   for (;;) {
     at_statement(st_read_message);
     if (at_end(kMessageChannel)) break;
-    Text line = read_line(kMessageChannel);
+    Text& line = s.line;
+    read_line_into(kMessageChannel, line);
     s.miss_counter = 0;
     s.last_message_number = m;
     // A line holding an LF comes from a file with LF-only line ends: it is the whole rest of
