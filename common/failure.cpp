@@ -81,9 +81,6 @@ int failure_from_system_error(int error_number) {
 void at_statement(int statement) {
   g_statement = statement;
 }
-int current_statement() {
-  return g_statement;
-}
 
 void set_error_trap() {
   g_trap_armed = true;

@@ -46,7 +46,6 @@ int failure_from_system_error(int error_number);
 
 // Marks the statement the program is about to carry out; the report names it.
 void at_statement(int statement);
-int current_statement();
 
 // Error trap. Unarmed at the start of a run; `set_error_trap` arms it. While it is armed and the
 // run is not in handler state, `error_trap_takes` accepts a failure and puts the run in handler

@@ -22,8 +22,5 @@ Text bbs_key(const Text& line);
 // The key is stored before the line is written, so a failed append does not write it later.
 bool capture_route_line(const Text& line);
 
-// Number of stations in the table.
-int harvest_key_count();
-
 // Empties the table (a fresh run).
 void reset_harvest_table();
