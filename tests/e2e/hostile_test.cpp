@@ -525,16 +525,26 @@ void check_morskale(const hostile_station& s, const hostile_case& c, const run_r
 void run_case(const hostile_case& c) {
   hostile_station s;
   c.build(s);
+  std::string talviren = TALVIREN_PATH, morskale = MORSKALE_PATH;
   if (c.as_nobody && geteuid() == 0) {
+    // The build tree may lie where the unprivileged user cannot reach it (a private checkout),
+    // so the programs run from copies beside the station.
+    talviren = s.outer / "talviren";
+    morskale = s.outer / "morskale";
+    write_file(talviren, read_file(TALVIREN_PATH).value_or(""));
+    write_file(morskale, read_file(MORSKALE_PATH).value_or(""));
+    chmod(talviren.c_str(), 0755);
+    chmod(morskale.c_str(), 0755);
+    chmod(s.outer.path.c_str(), 0755);
     for (const auto& [path, n] : tree_of(s.outer.path))
       EXPECT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << c.what << ": " << path;
   }
   tree before = tree_of(s.outer.path);
-  run_result t = run_built(TALVIREN_PATH, s.home(), c.as_nobody);
+  run_result t = run_built(talviren.c_str(), s.home(), c.as_nobody);
   tree middle = tree_of(s.outer.path);
   check_talviren(s, c, t, before, middle);
   if (c.after_talviren) c.after_talviren(s, c.what);
-  run_result m = run_built(MORSKALE_PATH, s.home(), c.as_nobody);
+  run_result m = run_built(morskale.c_str(), s.home(), c.as_nobody);
   check_morskale(s, c, m, middle, tree_of(s.outer.path));
 }
 
