@@ -30,6 +30,15 @@ struct file_system {
   // Calls `each` for every entry of the directory but "." and "..".
   int (*list_directory)(const char* directory, void (*each)(void* context, const char* name),
                         void* context);
+  // Gives the file `from` the second name `to` (a hard link); fails when `to` exists, and with
+  // -EPERM, -EXDEV or -EOPNOTSUPP where the file system keeps no second names.
+  int (*link)(const char* from, const char* to);
+  // Tries once, without waiting, to take the exclusive run lock of `directory`: returns a
+  // handle (>= 0), -EAGAIN while another process holds it, or another negative error. The
+  // system drops the lock when the process ends, however it ends.
+  int (*try_lock_directory)(const char* directory);
+  // Gives up a lock taken by try_lock_directory.
+  int (*unlock_directory)(int handle);
 };
 
 // The table in use. Starts as the real one; tests may change entries and must put them back.

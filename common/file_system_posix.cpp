@@ -1,6 +1,7 @@
 // The real file-system table: the only place that includes POSIX headers.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,10 +91,44 @@ int posix_list_directory(const char* directory, void (*each)(void*, const char*)
   return error ? -error : 0;
 }
 
-const file_system kReal = {
-    posix_open,     posix_read,   posix_write,           posix_seek,
-    posix_truncate, posix_sync,   posix_start_writeback, posix_close,
-    posix_rename,   posix_unlink, posix_chdir,           posix_list_directory};
+int posix_link(const char* from, const char* to) {
+  return ::link(from, to) < 0 ? -errno : 0;
+}
+
+// The run lock is an advisory lock on the directory itself, so no lock file is added to the
+// station; it goes with the descriptor when the process ends.
+int posix_try_lock_directory(const char* directory) {
+  int fd;
+  do fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -errno;
+  int r;
+  do r = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (r < 0 && errno == EINTR);
+  if (r == 0) return fd;
+  int error = errno == EWOULDBLOCK ? EAGAIN : errno;
+  ::close(fd);
+  return -error;
+}
+int posix_unlock_directory(int handle) {
+  return ::close(handle) < 0 && errno != EINTR ? -errno : 0;
+}
+
+const file_system kReal = {posix_open,
+                           posix_read,
+                           posix_write,
+                           posix_seek,
+                           posix_truncate,
+                           posix_sync,
+                           posix_start_writeback,
+                           posix_close,
+                           posix_rename,
+                           posix_unlink,
+                           posix_chdir,
+                           posix_list_directory,
+                           posix_link,
+                           posix_try_lock_directory,
+                           posix_unlock_directory};
 
 }  // namespace
 

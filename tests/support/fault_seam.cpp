@@ -80,12 +80,22 @@ int f_list(const char* d, void (*each)(void*, const char*), void* c) {
   return hit(op_list, d) ? -g_plan.error : real().list_directory(d, each, c);
 }
 
+int f_link(const char* a, const char* b) {
+  return hit(op_link, std::string(a) + " " + b) ? -g_plan.error : real().link(a, b);
+}
+int f_try_lock(const char* d) {
+  return hit(op_lock, d) ? -g_plan.error : real().try_lock_directory(d);
+}
+int f_unlock(int handle) {
+  return real().unlock_directory(handle);
+}
+
 }  // namespace
 
 const char* operation_name(fs_operation op) {
-  static const char* const kNames[] = {"open",     "read",  "write", "seek",
-                                       "truncate", "sync",  "close", "rename",
-                                       "unlink",   "chdir", "list",  "writeback"};
+  static const char* const kNames[] = {"open", "read",      "write",  "seek",   "truncate",
+                                       "sync", "close",     "rename", "unlink", "chdir",
+                                       "list", "writeback", "link",   "lock"};
   return op < op_count_of_operations ? kNames[op] : "?";
 }
 
@@ -95,8 +105,9 @@ void install_fault_seam(const fault_plan& plan) {
   g_log.clear();
   g_fd_names.clear();
   g_met = false;
-  fs = file_system{f_open,      f_read,  f_write,  f_seek,   f_truncate, f_sync,
-                   f_writeback, f_close, f_rename, f_unlink, f_chdir,    f_list};
+  fs =
+      file_system{f_open,   f_read,   f_write, f_seek, f_truncate, f_sync,     f_writeback, f_close,
+                  f_rename, f_unlink, f_chdir, f_list, f_link,     f_try_lock, f_unlock};
 }
 
 void remove_fault_seam() {

@@ -19,6 +19,8 @@ enum fs_operation {
   op_chdir,
   op_list,
   op_writeback,
+  op_link,
+  op_lock,
   op_count_of_operations
 };
 
