@@ -379,10 +379,13 @@ void close_all() {
 }
 
 void abandon_all_channels() {
-  for (int i = 1; i <= kLastChannel; ++i) {
-    if (g_channels[i].open) fs.close(g_channels[i].fd);
-    g_channels[i] = channel{};
-  }
+  for (int i = 1; i <= kLastChannel; ++i) abandon_channel(i);
+}
+
+void abandon_channel(int number) {
+  if (number < 1 || number > kLastChannel) return;
+  if (g_channels[number].open) fs.close(g_channels[number].fd);
+  g_channels[number] = channel{};
 }
 
 Text read_field(int number) {

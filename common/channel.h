@@ -33,6 +33,10 @@ void close_all();
 // Closes every channel without writing anything out (the frame's last tidy-up of a run).
 void abandon_all_channels();
 
+// Closes one channel without writing out what its buffer holds (a file about to be deleted);
+// a channel that is not open is left alone.
+void abandon_channel(int channel);
+
 // One comma- or line-delimited field (quoted fields keep commas and line ends).
 Text read_field(int channel);
 

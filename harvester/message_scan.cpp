@@ -79,9 +79,10 @@ bool read_message_head(scan_state& s, float m, int* open_failure) {
     read_line_into(kMessageChannel, line);
     s.miss_counter = 0;
     s.last_message_number = m;
-    // A line holding an LF comes from a file with LF-only line ends: it is the whole rest of
-    // the message, not a route line, and is never harvested.
-    if (!is_route_line(line) || line.find('\n') != Text::npos) break;
+    if (!is_route_line(line)) break;
+    // A line holding an LF runs over LF-only line ends up to the next CR: it is not captured,
+    // but it is a route line, so the head goes on with the next line.
+    if (line.find('\n') != Text::npos) continue;
     at_statement(st_capture);
     if (capture_route_line(line)) return true;
   }

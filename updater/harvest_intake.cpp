@@ -33,14 +33,20 @@ Text intake_record_of(Text working_line) {
 }
 
 // Copies the lines the intake did not read, as read, to "LOOKUP.TMP" on stable storage.
+// A failure on the way leaves none of the copy behind it on its channel.
 void keep_unread_lines() {
   open_file("LOOKUP.TMP", mode_output, kLeftOverChannel);
-  while (!at_end(kHarvestChannel)) {
-    Text line = read_line(kHarvestChannel);
-    refuse_lf_line(line);
-    write_line(kLeftOverChannel, line);
+  try {
+    while (!at_end(kHarvestChannel)) {
+      Text line = read_line(kHarvestChannel);
+      refuse_lf_line(line);
+      write_line(kLeftOverChannel, line);
+    }
+    sync_file(kLeftOverChannel);
+  } catch (const Failure&) {
+    abandon_channel(kLeftOverChannel);
+    throw;
   }
-  sync_file(kLeftOverChannel);
   close_file(kLeftOverChannel);
   g_lines_left = true;
 }
@@ -112,6 +118,14 @@ const Text& intake_record(int slot) {
 
 bool harvest_lines_left() {
   return g_lines_left;
+}
+
+void discard_unread_lines() {
+  try {
+    remove_file_if_present("LOOKUP.TMP");
+  } catch (const Failure&) {
+    // The run has failed already; the next run's start deletes the copy.
+  }
 }
 
 void reset_intake() {

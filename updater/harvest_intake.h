@@ -33,6 +33,10 @@ const Text& intake_record(int slot);
 // True when the intake stopped with lines left unread (they are in "LOOKUP.TMP").
 bool harvest_lines_left();
 
+// Deletes "LOOKUP.TMP" after a failed run, when it is there; a failure to delete it is left for
+// the next run's start, which deletes it too.
+void discard_unread_lines();
+
 // Empties the table (a fresh run).
 void reset_intake();
 

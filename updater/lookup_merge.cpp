@@ -1,5 +1,8 @@
 #include "lookup_merge.h"
 
+#include <cstdint>
+#include <unordered_set>
+
 #include "channel.h"
 #include "command.h"
 #include "failure.h"
@@ -21,6 +24,22 @@ Text call_field(const Text& line) {
   return text_len(line) >= 7 && line[6] != ' ' ? text_left(line, 7) : text_left(line, 6);
 }
 
+// The calls (first six characters) this run has taken, written or matched. A record whose
+// call is among them is left out: calls that share an ordering key can interleave in the
+// table, and a check against the last record taken alone would let one call in twice.
+struct taken_calls {
+  std::unordered_set<uint64_t> calls;
+  // The up to six characters and their count, packed; distinct texts give distinct numbers.
+  static uint64_t packed(std::string_view record) {
+    std::string_view call = text_left_view(record, 6);
+    uint64_t code = 0;
+    for (char c : call) code = code << 8 | static_cast<unsigned char>(c);
+    return code << 8 | call.size();
+  }
+  bool has(std::string_view record) const { return calls.count(packed(record)) != 0; }
+  void add(std::string_view record) { calls.insert(packed(record)); }
+};
+
 }  // namespace
 
 Text address_text(const Text& x) {
@@ -33,17 +52,20 @@ void merge_lookup_file() {
   open_file("NEWADR.IN", mode_append, kLogChannel);
   open_file("HLOOKUP.BB", mode_input, kLookupChannel);
   open_file("HLOOKUP.NEW", mode_output, kNewLookupChannel);
-  Text last_taken = "999999";
+  // As if a record of call "999999" had been taken before the first.
+  taken_calls taken;
+  taken.add("999999");
   const int count = intake_record_count();
 
   auto take = [&](const Text& record) {
     write_line(kNewLookupChannel, record);
-    last_taken = record;
+    taken.add(record);
     write_line(kLogChannel, record);
   };
 
   Text scratch, rewritten;
-  int keyed_index = 0;  // the record whose ordering key is in next_key
+  int keyed_index = 0;    // the record whose ordering key is in next_key
+  int checked_index = 0;  // the record last found to repeat no call taken
   uint64_t next_key = 0;
   while (!at_end(kLookupChannel)) {
     // The line as a view into the input buffer, valid until the next read of the lookup file.
@@ -53,16 +75,20 @@ void merge_lookup_file() {
     // Try records against this line until one waits for a later line.
     while (merge_index <= count) {
       const Text& next = intake_record(merge_index);
-      if (same_left(next, last_taken, 6)) {
-        merge_index = merge_index + 1;  // repeats the call taken before it
-        continue;
+      // Calls are taken only as the merge index moves on, so one look per record is enough.
+      if (checked_index != merge_index) {
+        if (taken.has(next)) {
+          merge_index = merge_index + 1;  // repeats a call taken already
+          continue;
+        }
+        checked_index = merge_index;
       }
       match_kind kind = match_before;
       if (same_left(next, line, 7)) {
         const Text line_text(line);
         Text address = address_text(line_text);
         if (address_text(next) == address) {
-          last_taken = next;
+          taken.add(next);
           merge_index = merge_index + 1;
           rewritten = text_join(text_join(call_field(line_text), text_spaces(6)), address);
           line = rewritten;
@@ -95,10 +121,10 @@ void merge_lookup_file() {
   // Tail: the records left when the lookup file ends, still without repeated calls.
   for (; merge_index <= count; merge_index = merge_index + 1) {
     const Text& record = intake_record(merge_index);
-    if (same_left(record, last_taken, 6)) continue;
+    if (taken.has(record)) continue;
     write_line(kLogChannel, record);
     write_line(kNewLookupChannel, record);
-    last_taken = record;
+    taken.add(record);
   }
 }
 
@@ -108,11 +134,11 @@ void rotate_lookup_files() {
   close_all();
   run_command("DEL HLOOKUP.OLD");
   run_command("RENAME HLOOKUP.BB HLOOKUP.OLD");
-  run_command("RENAME HLOOKUP.NEW HLOOKUP.BB");
-  if (file_present("HLOOKUP.NEW") || !file_present("HLOOKUP.BB")) {
-    // The new lookup file did not take its place: keep the harvest and the old lookup file.
+  // The rename's own outcome tells whether the new lookup file took its place; another file
+  // whose name differs only in letter case says nothing about it.
+  if (run_command("RENAME HLOOKUP.NEW HLOOKUP.BB") != command_done) {
+    // Keep the harvest, and put the old lookup file back when its name is left empty.
     if (!file_present("HLOOKUP.BB")) run_command("RENAME HLOOKUP.OLD HLOOKUP.BB");
-    remove_file_if_present("LOOKUP.TMP");
     fail(kPathFileAccessError);
   }
   sync_current_directory();

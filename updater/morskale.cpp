@@ -39,14 +39,20 @@ void update_lookup_file() {
   settings dirs = read_settings();
   at_statement(st_switch_to_messages);
   switch_directory(dirs.message_directory);
-  at_statement(st_take_in_harvest);
-  take_in_harvest();
-  at_statement(st_order);
-  order_intake_table();
-  at_statement(st_merge);
-  merge_lookup_file();
-  at_statement(st_rotate);
-  rotate_lookup_files();
+  try {
+    at_statement(st_take_in_harvest);
+    take_in_harvest();
+    at_statement(st_order);
+    order_intake_table();
+    at_statement(st_merge);
+    merge_lookup_file();
+    at_statement(st_rotate);
+    rotate_lookup_files();
+  } catch (const Failure&) {
+    // Every harvested line is still in LOOKUP.IN; the copy of the unread ones goes.
+    discard_unread_lines();
+    throw;
+  }
   at_statement(st_switch_home);
   switch_directory(dirs.home_directory);
 }

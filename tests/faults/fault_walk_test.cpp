@@ -416,7 +416,10 @@ void walk_update(const char* fixture, const files& start) {
           process_result next = run_in_process(morskale_main, s.home());
           EXPECT_EQ(next.status, 1) << where << "check 4: " << visible(next.out);
           EXPECT_NE(next.out.find("File not found"), std::string::npos) << where << "check 4";
-          EXPECT_TRUE(s.now() == now)
+          // It changes nothing but the removal of a copy of unread lines the crash left.
+          files kept = now;
+          kept.erase("LOOKUP.TMP");
+          EXPECT_TRUE(s.now() == kept)
               << where << "check 4: the run without HLOOKUP.BB changed files";
           ASSERT_EQ(std::rename(s.msg("HLOOKUP.NEW").c_str(), s.msg("HLOOKUP.BB").c_str()), 0);
           EXPECT_EQ(run_in_process(morskale_main, s.home()).status, 0) << where << "check 4";

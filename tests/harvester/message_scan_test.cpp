@@ -179,14 +179,42 @@ TEST(MessageScan, FullTableEndsTheRunAndTheNextRunRereadsThatMessage) {
   EXPECT_EQ(visible(s.msgno()), visible(" 3 \r\n"));
 }
 
-TEST(MessageScan, LfOnlyMessageIsNotHarvested) {
+TEST(MessageScan, LinesHoldingAnLfAreNotCapturedButDoNotEndTheHead) {
+  struct lf_case {
+    const char* what;
+    std::string bb1;
+    std::string want_harvest;
+  };
+  const lf_case cases[] = {
+      {"LF-only line ends throughout: one long line, nothing captured",
+       route("QX0AAA") + "\n" + route("QX0BBB") + "\n", crlf({route("QX0CCC")})},
+      {"an LF inside the first line; the route line after it is captured",
+       route("QX0AAA") + "\n" + route("QX0BBB") + "\r\n" + route("QX0DDD") + "\r\nHello\r\n",
+       crlf({route("QX0DDD"), route("QX0CCC")})},
+      {"a line holding an LF that is no route line still ends the head",
+       route("QX0AAA") + "\r\nHello\n" + route("QX0BBB") + "\r\n",
+       crlf({route("QX0AAA"), route("QX0CCC")})},
+  };
+  for (const auto& c : cases) {
+    harvest_station s;
+    s.stored(" 1 \r\n");
+    write_file(s.msg("BB1.MSG"), c.bb1);
+    s.message(2, {route("QX0CCC")});
+    EXPECT_EQ(s.run().status, 0) << c.what;
+    EXPECT_EQ(visible(s.lookup_in()), visible(c.want_harvest)) << c.what;
+    EXPECT_EQ(visible(s.msgno()), visible(" 2 \r\n")) << c.what;
+  }
+}
+
+TEST(MessageScan, RouteLineAfterAnLfLineIsCapturedOnAFirstRun) {
+  // No MSGNO.FIL: the probe finds BB1.MSG.
   harvest_station s;
-  s.stored(" 1 \r\n");
-  write_file(s.msg("BB1.MSG"), route("QX0AAA") + "\n" + route("QX0BBB") + "\n");
-  s.message(2, {route("QX0CCC")});
+  write_file(s.msg("BB1.MSG"),
+             "R:930101/1200Z @:N6AAA.CA.USA\nR:930101/1200Z @:N6BBB.CA.USA\r\n"
+             "R:930101/1200Z @:N6CCC.CA.USA\r\nHello\r\n");
   EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(visible(s.lookup_in()), visible(crlf({route("QX0CCC")})));
-  EXPECT_EQ(visible(s.msgno()), visible(" 2 \r\n"));
+  EXPECT_EQ(visible(s.lookup_in()), visible("R:930101/1200Z @:N6CCC.CA.USA\r\n"));
+  EXPECT_EQ(visible(s.msgno()), visible(" 1 \r\n"));
 }
 
 TEST(MessageScan, OverlongLineIsAMiss) {

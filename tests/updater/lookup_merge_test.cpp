@@ -74,6 +74,21 @@ const merge_case kMergeCases[] = {
      {C1, rec(" Q1CCC", ".NJ.USA.NA")},
      {A0, C1},
      {C1}},
+    {"a call whose records interleave with another call of the same key goes in once",
+     {E9},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA"), E9},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA")}},
+    {"a call matched by an equal line is not taken again after an interleaving call",
+     {C1, E9},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA"), E9},
+     {rec("QZ1CCC", ".NJ.USA.NA")}},
+    {"interleaved calls in the tail go in once",
+     {A0},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
+     {A0, C1, rec("QZ1CCC", ".NJ.USA.NA")},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA")}},
     {"a line matched with other blanks is rewritten to six",
      {" Q1CCC .NY.USA.NA", E9},
      {C1},
@@ -264,6 +279,61 @@ TEST(Rotation, AFailedRenameKeepsTheHarvestAndTheLookupFile) {
     // The next run, without the fault, finishes the job.
     EXPECT_EQ(s.run().status, 0) << c.nth;
     EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, E9})) << c.nth;
+  }
+}
+
+TEST(Rotation, ASecondSpellingOfTheNewLookupFileIsLeftAlone) {
+  update_station s;
+  s.lookup({A0});
+  s.harvest({C1});
+  write_file(s.msg("HLOOKUP.NEW"), "left over\r\n");
+  write_file(s.msg("hlookup.new"), "a hand copy\r\n");
+  process_result r = s.run();
+  EXPECT_EQ(r.status, 0) << visible(r.out);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1}));
+  EXPECT_EQ(s.file("hlookup.new"), "a hand copy\r\n");
+  EXPECT_FALSE(file_exists(s.msg("HLOOKUP.NEW")));
+  EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
+  // And again on the next run: nothing is left over to fail on.
+  s.harvest({D2});
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, D2}));
+}
+
+TEST(Rotation, AFailedRunAfterAFullIntakeLeavesNoCopyOfTheUnreadLines) {
+  struct failure_case {
+    const char* what;
+    const char* message;
+    void (*prepare)(update_station& s, std::vector<std::string>& harvest);
+  };
+  const failure_case cases[] = {
+      {"no lookup file", "File not found",
+       [](update_station& s, std::vector<std::string>&) {
+         std::remove(s.msg("HLOOKUP.BB").c_str());
+       }},
+      {"an LF line in the lookup file", "Bad file mode",
+       [](update_station& s, std::vector<std::string>&) {
+         write_file(s.msg("HLOOKUP.BB"), A0 + "\n" + E9 + "\r\n");
+       }},
+      {"an LF line among the unread lines", "Bad file mode",
+       [](update_station&, std::vector<std::string>& harvest) {
+         harvest[550] = harvest[550] + "\n" + harvest[551];
+       }},
+      {"a directory in place of the new lookup file", "Path/File access error",
+       [](update_station& s, std::vector<std::string>&) { make_dir(s.msg("HLOOKUP.NEW")); }},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    std::vector<std::string> harvest = numbered_records(600, 5, ".CA.USA.NA");
+    s.lookup({A0});
+    c.prepare(s, harvest);
+    s.harvest(harvest);
+    const std::string lookup_in = s.file("LOOKUP.IN");
+    process_result r = s.run();
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << visible(r.out);
+    EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP"))) << c.what;
+    EXPECT_EQ(s.file("LOOKUP.IN"), lookup_in) << c.what;
   }
 }
 

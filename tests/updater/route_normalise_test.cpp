@@ -222,6 +222,17 @@ const std::vector<normalise_case>& cases() {
        "R:9." + Text(32760, 'X') + "CA ", ""},
       {"32764 characters, no @: the record would pass the limit (the record)",
        "R:9." + Text(32753, 'X') + ".CA.USA", ""},
+      // The largest lines that still give a record, and the smallest that are dropped.
+      {"32754 characters, no call: the record is exactly 32767 characters",
+       "R:9." + Text(32743, 'X') + ".CA.USA",
+       "R:9   " "      " ".#" + Text(32743, 'X') + ".CA.USA.NA"},
+      {"32755 characters, no call: the record would be 32768 characters",
+       "R:9." + Text(32744, 'X') + ".CA.USA", ""},
+      {"32764 characters, no @: .NA still fits",
+       "R:930101/1200Z QX0ABC." + Text(32735, 'X') + ".CA.USA",
+       "R:9301" "      " ".#" + Text(32735, 'X') + ".CA.USA.NA"},
+      {"32765 characters, no @: .NA would pass the limit",
+       "R:930101/1200Z QX0ABC." + Text(32736, 'X') + ".CA.USA", ""},
   };
   // clang-format on
   return table;
