@@ -6,7 +6,11 @@
 #include <cstdio>
 
 void console_write(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  console_write_bytes(text.data(), text.size());
+}
+
+void console_write_bytes(const char* bytes, unsigned long length) {
+  std::fwrite(bytes, 1, length, stdout);
   std::fflush(stdout);
 }
 

@@ -6,8 +6,6 @@
 namespace {
 
 int g_statement = 0;
-bool g_trap_armed = false;
-bool g_in_handler = false;
 
 }  // namespace
 
@@ -82,42 +80,25 @@ void at_statement(int statement) {
   g_statement = statement;
 }
 
-void set_error_trap() {
-  g_trap_armed = true;
+int current_statement() {
+  return g_statement;
 }
 
-bool error_trap_takes(const Failure&) {
-  if (!g_trap_armed || g_in_handler) return false;
-  g_in_handler = true;
-  return true;
-}
-
-void resume_at() {
-  g_in_handler = false;
-}
-bool in_handler_state() {
-  return g_in_handler;
-}
-
-void reset_error_trap() {
-  g_trap_armed = false;
-  g_in_handler = false;
-  g_statement = 0;
+unsigned long format_error_report(char* out, unsigned long capacity, const Failure& failure,
+                                  const char* module_name, int module_code, bool with_line) {
+  char line[32] = "";
+  if (with_line) std::snprintf(line, sizeof line, "line %d of ", failure.statement);
+  int n = std::snprintf(out, capacity, "\r\n%s in %smodule %s at address %04X:%04X\r\n",
+                        failure_message(failure.number), line, module_name, module_code & 0xFFFF,
+                        failure.statement & 0xFFFF);
+  if (n < 0) return 0;
+  return static_cast<unsigned long>(n) < capacity ? static_cast<unsigned long>(n) : capacity - 1;
 }
 
 std::string error_report(const Failure& failure, const char* module_name, int module_code,
                          bool with_line) {
-  std::string r = "\r\n";
-  r += failure_message(failure.number);
-  r += " in ";
-  if (with_line) r += "line " + std::to_string(failure.statement) + " of ";
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", module_code & 0xFFFF,
-                failure.statement & 0xFFFF);
-  r += "module ";
-  r += module_name;
-  r += " at address ";
-  r += address;
-  r += "\r\n";
-  return r;
+  char report[kLongestErrorReport];
+  unsigned long n =
+      format_error_report(report, sizeof report, failure, module_name, module_code, with_line);
+  return std::string(report, n);
 }

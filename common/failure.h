@@ -1,9 +1,9 @@
 // failure.h: numbered failures, the error trap, and the error report.
 //
 // A failure is raised where the fault is found (`fail`), as a C++ exception carrying its number
-// and the statement the program was at. It is caught once: by the program frame, which prints the
-// error report, or by a program that has armed the error trap and wraps the trapped region in a
-// try block that asks `error_trap_takes`.
+// and the statement the program was at. It is caught once, by the program frame, which prints
+// the error report; the harvester's scan alone looks at failures on the way, and takes the
+// misses among them.
 #pragma once
 
 #include <string>
@@ -44,21 +44,21 @@ const char* failure_message(int number);
 // anything else "Path/File access error".
 int failure_from_system_error(int error_number);
 
-// Marks the statement the program is about to carry out; the report names it.
+// Marks the statement the program is about to carry out; the report names it. A run starts at
+// statement 0.
 void at_statement(int statement);
 
-// Error trap. Unarmed at the start of a run; `set_error_trap` arms it. While it is armed and the
-// run is not in handler state, `error_trap_takes` accepts a failure and puts the run in handler
-// state; in handler state (or unarmed) it accepts nothing, so the failure goes on to the frame.
-// `resume_at` ends the handler state; the trap stays armed.
-void set_error_trap();
-bool error_trap_takes(const Failure& failure);
-void resume_at();
-bool in_handler_state();
-void reset_error_trap();
+// The statement marked last (for failures that do not come through `fail`).
+int current_statement();
 
 // The report line for an uncaught failure:
 //   CR LF, message, " in ", ["line N of "], "module NAME at address SSSS:OOOO", CR LF
 // `module_code` becomes the first four hex digits, the statement the last four.
 std::string error_report(const Failure& failure, const char* module_name, int module_code,
                          bool with_line);
+
+// The same report into `out` (at most `capacity` bytes with its closing NUL), allocating
+// nothing; returns its length. kLongestErrorReport bytes always hold a whole report.
+constexpr unsigned long kLongestErrorReport = 128;
+unsigned long format_error_report(char* out, unsigned long capacity, const Failure& failure,
+                                  const char* module_name, int module_code, bool with_line);

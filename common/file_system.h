@@ -47,6 +47,14 @@ extern file_system fs;
 // The real table, calling POSIX.
 const file_system& real_file_system();
 
+// Puts the real table back when it goes out of scope, whatever a test changed in `fs` meanwhile.
+struct real_file_system_on_exit {
+  real_file_system_on_exit() = default;
+  real_file_system_on_exit(const real_file_system_on_exit&) = delete;
+  real_file_system_on_exit& operator=(const real_file_system_on_exit&) = delete;
+  ~real_file_system_on_exit() { fs = real_file_system(); }
+};
+
 // The process's working directory, saved and put back around an in-process run. These bypass
 // the seam on purpose: they are the caller's housekeeping, not the program's work.
 int save_working_directory();  // -> a handle, or -1

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "channel.h"
 #include "console.h"
+#include "core_state.h"
 #include "failure.h"
 #include "file_system.h"
-#include "name_index.h"
 
 #ifndef STATION_TOOLS_VERSION
 #define STATION_TOOLS_VERSION "0.0.0"
@@ -19,12 +20,19 @@ const char* program_version() {
 
 namespace {
 
-void tidy_up(const program& p, int saved_directory) {
-  abandon_all_channels();
-  reset_error_trap();
-  forget_directory_listing();
-  if (p.reset) p.reset();
-  restore_working_directory(saved_directory);
+// Reports `failure`, writes out and closes what the run left open, and waits for a key at a
+// terminal. The report is formatted without allocating: the failure may be "Out of memory".
+void end_with_report(const program& p, const Failure& failure) {
+  char report[kLongestErrorReport];
+  unsigned long n =
+      format_error_report(report, sizeof report, failure, p.name, p.module_code, p.report_line);
+  console_write_bytes(report, n);
+  try {
+    close_all();
+  } catch (const Failure&) {
+    // The run has failed already; a failure while closing changes nothing more.
+  }
+  console_wait_for_key();
 }
 
 int run_body(const program& p) {
@@ -34,16 +42,14 @@ int run_body(const program& p) {
     p.body();
     close_all();  // a normal end writes out and closes whatever is still open
   } catch (const Failure& failure) {
-    console_write(error_report(failure, p.name, p.module_code, p.report_line));
-    try {
-      close_all();
-    } catch (const Failure&) {
-      // The run has failed already; a failure while closing changes nothing more.
-    }
-    console_wait_for_key();
+    end_with_report(p, failure);
+    status = kExitFailure;
+  } catch (const std::bad_alloc&) {
+    end_with_report(p, Failure{kOutOfMemory, current_statement()});
     status = kExitFailure;
   }
-  tidy_up(p, saved_directory);
+  reset_core_state();
+  restore_working_directory(saved_directory);
   return status;
 }
 

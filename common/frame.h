@@ -2,9 +2,10 @@
 //
 // The frame reads the arguments, runs the program's body, and on an uncaught failure prints the
 // error report, closes every channel (writing out what they hold) and waits for a key when the
-// console is a terminal. Afterwards it leaves nothing behind: channels closed, error trap
-// unarmed, name index forgotten, the program's own state reset, and the working directory back
-// where the run began, so tests can run a program many times in one process.
+// console is a terminal. A run that runs out of memory ends the same way, with "Out of memory".
+// Afterwards it leaves nothing behind: the core state put back (channels closed, name index
+// forgotten, statement 0) and the working directory back where the run began, so tests can run
+// a program many times in one process.
 #pragma once
 
 struct program {
@@ -13,8 +14,7 @@ struct program {
   int module_code;         // first half of the report's address
   bool report_line;        // the report names the failing statement as "line N of "
   const char* usage;       // the text of --help
-  void (*body)();          // the run itself
-  void (*reset)();         // puts the program's own state back to that of a fresh start
+  void (*body)();          // the run itself; its own state lives and ends inside it
 };
 
 // Exit statuses.

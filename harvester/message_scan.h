@@ -1,13 +1,13 @@
-// message_scan.h: the whole run of the harvester.
+// message_scan.h: the walk over the numbered message files.
 //
-// Reads the stored message number from "MSGNO.FIL" (probing for a first message in steps of 25
-// when none is stored), walks the message files "BB<n>.MSG" upward, hands the route lines at the
-// head of each to the capture, and ends after too many missing numbers in a row, past message
-// 65536, or on a full station table; then writes the number of the last message it read back.
-// A missing message, or one whose content cannot be read as text, is a miss; any failure of the
-// disk itself ends the run with the error report and leaves "MSGNO.FIL" as it was.
+// From a stored message number (or, with none, a probe in steps of 25 for a first message) the
+// scan walks the message files "BB<n>.MSG" upward and hands the route lines at the head of each
+// to the capture; it ends after too many missing numbers in a row, past message 65536, or on a
+// full station table. A missing message, or one whose content cannot be read as text, is a
+// miss; any failure of the disk itself is raised and ends the run.
 #pragma once
 
+#include "route_capture.h"
 #include "text.h"
 
 // The message file name of number n: "BB" + number_text(n) without its leading blank + ".MSG".
@@ -18,5 +18,7 @@ Text message_file_name(float n);
 // usable text. Failures of the file system itself are not misses.
 bool is_miss(int failure_number);
 
-// The harvester's run, from the settings to the switch back to the home directory.
-void harvest_messages();
+// Scans from `stored_number` (0: probe first) with the harvest file open on kHarvestChannel,
+// capturing into `table`. Returns the last message number: the number of the last message from
+// which a line was read in this run, 0 when none was.
+float scan_messages(float stored_number, harvest_table& table);

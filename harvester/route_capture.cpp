@@ -1,17 +1,7 @@
 #include "route_capture.h"
 
-#include <unordered_map>
-
 #include "channel.h"
-
-namespace {
-
-// The harvest table: each key the run has met, with the slot (1 to the key count) it took in
-// the order first met. Keys compare exactly, upper and lower case distinct.
-int g_key_count = 0;
-std::unordered_map<Text, int> g_slot_of_key;
-
-}  // namespace
+#include "harvest_channels.h"
 
 bool is_route_line(const Text& line) {
   Text head = text_left(line, 3);
@@ -24,17 +14,7 @@ Text bbs_key(const Text& line) {
   return text_mid(line, p + 1, 7);
 }
 
-bool capture_route_line(const Text& line) {
-  Text key = bbs_key(line);
-  if (g_slot_of_key.find(key) == g_slot_of_key.end()) {
-    g_key_count = g_key_count + 1;
-    g_slot_of_key.emplace(key, g_key_count);
-    write_line(kHarvestChannel, line);
-  }
-  return g_key_count >= kHarvestTableFull;
-}
-
-void reset_harvest_table() {
-  g_key_count = 0;
-  g_slot_of_key.clear();
+bool capture_route_line(harvest_table& table, const Text& line) {
+  if (table.keys.insert(bbs_key(line)).second) write_line(kHarvestChannel, line);
+  return static_cast<int>(table.keys.size()) >= kHarvestTableFull;
 }

@@ -1,8 +1,11 @@
 #include "talviren.h"
 
+#include "channel.h"
+#include "failure.h"
 #include "frame.h"
+#include "harvest_channels.h"
 #include "message_scan.h"
-#include "route_capture.h"
+#include "settings.h"
 
 namespace {
 
@@ -21,8 +24,40 @@ const char kUsage[] =
 
 }  // namespace
 
+void harvest_messages() {
+  at_statement(st_read_settings);
+  settings dirs = read_settings();
+  at_statement(st_switch_to_messages);
+  switch_directory(dirs.message_directory);
+
+  at_statement(st_create_counter);
+  open_file("MSGNO.FIL", mode_append, kHarvestChannel);
+  close_all();
+  at_statement(st_open_harvest);
+  open_file("LOOKUP.IN", mode_append, kHarvestChannel);
+
+  at_statement(st_read_counter);
+  float stored_number = 0;
+  open_file("MSGNO.FIL", mode_input, kCounterChannel);
+  if (!at_end(kCounterChannel)) stored_number = read_number(kCounterChannel);
+  close_file(kCounterChannel);
+
+  harvest_table table;
+  const float last_message_number = scan_messages(stored_number, table);
+
+  // Finish: the harvest reaches stable storage before the counter moves past it.
+  at_statement(st_sync_harvest);
+  sync_file(kHarvestChannel);
+  close_all();
+  at_statement(st_write_counter);
+  open_file("MSGNO.FIL", mode_output, kCounterChannel);
+  write_number_line(kCounterChannel, last_message_number);
+  close_all();
+  at_statement(st_switch_home);
+  switch_directory(dirs.home_directory);
+}
+
 int talviren_main(int argc, const char* const* argv) {
-  static const program kTalviren = {"TALVIREN",       "talviren",         0x1A01, true, kUsage,
-                                    harvest_messages, reset_harvest_table};
+  static const program kTalviren = {"TALVIREN", "talviren", 0x1A01, true, kUsage, harvest_messages};
   return run_program(kTalviren, argc, argv);
 }

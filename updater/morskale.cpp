@@ -4,6 +4,7 @@
 #include "frame.h"
 #include "harvest_intake.h"
 #include "lookup_merge.h"
+#include "rotation.h"
 #include "settings.h"
 
 namespace {
@@ -39,15 +40,16 @@ void update_lookup_file() {
   settings dirs = read_settings();
   at_statement(st_switch_to_messages);
   switch_directory(dirs.message_directory);
+  intake_table table;
   try {
     at_statement(st_take_in_harvest);
-    take_in_harvest();
+    take_in_harvest(table);
     at_statement(st_order);
-    order_intake_table();
+    order_intake_table(table);
     at_statement(st_merge);
-    merge_lookup_file();
+    merge_lookup_file(table);
     at_statement(st_rotate);
-    rotate_lookup_files();
+    rotate_lookup_files(table.lines_left);
   } catch (const Failure&) {
     // Every harvested line is still in LOOKUP.IN; the copy of the unread ones goes.
     discard_unread_lines();
@@ -58,7 +60,7 @@ void update_lookup_file() {
 }
 
 int morskale_main(int argc, const char* const* argv) {
-  static const program kMorskale = {"MORSKALE", "morskale",         0x2B02,      false,
-                                    kUsage,     update_lookup_file, reset_intake};
+  static const program kMorskale = {"MORSKALE", "morskale", 0x2B02,
+                                    false,      kUsage,     update_lookup_file};
   return run_program(kMorskale, argc, argv);
 }

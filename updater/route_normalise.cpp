@@ -16,6 +16,7 @@
 #include "route_normalise.h"
 
 #include "failure.h"
+#include "lookup_record.h"
 #include "number.h"
 
 const Text kStateCodeList =
@@ -197,7 +198,7 @@ void normalise_route_line(Text& working_line) {
   }
 
   // Align the call and build the record.
-  call_part = text_left(call_part, 6);
+  call_part = text_left(call_part, kCallFieldLength);
   if (text_find(address_part, ".USA.") == 0) return reject(working_line);
   if (text_len(call_part) < 3) return reject(working_line);  // no call sign is that short
   if (text_code_at(call_part, 3) >= 65) call_part = text_join(" ", call_part);
@@ -212,8 +213,8 @@ void normalise_route_line(Text& working_line) {
       return reject(working_line);
     }
   }
-  while (text_len(call_part) < 6) call_part = text_join(call_part, " ");
-  const Text call_field = text_join(call_part, text_spaces(6));
+  while (text_len(call_part) < kCallFieldLength) call_part = text_join(call_part, " ");
+  const Text call_field = text_join(call_part, text_spaces(kFieldGapLength));
   if (!join_fits(call_field, address_part)) return reject(working_line);
   working_line = text_join(call_field, address_part);
 }

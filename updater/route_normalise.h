@@ -1,11 +1,8 @@
 // route_normalise.h: turns one harvested route line into a lookup record, or rejects it.
 //
-// A lookup record is one line of the lookup file: the call field (the station call aligned so
-// that column 3 holds a character of code 57 or less, normally the call's digit, padded with
-// blanks to 6 characters; 7 characters in the one case of a six-character call whose third
-// character is a letter), six blanks, and the hierarchical address (".#SOCAL.CA.USA.NA",
-// ".TX.USA.NA", ...), which always holds ".USA." and a two-letter element found in the
-// state-code list.
+// The record has the layout of lookup_record.h; the call's column 3 holds a character of code
+// 57 or less (normally the call's digit), and the address (".#SOCAL.CA.USA.NA", ".TX.USA.NA",
+// ...) always holds ".USA." and a two-letter element found in the state-code list.
 #pragma once
 
 #include "text.h"

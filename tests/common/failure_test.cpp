@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "station_dir.h"
 
 namespace {
@@ -44,7 +47,7 @@ TEST(Fail, CarriesNumberAndStatement) {
     EXPECT_EQ(f.number, kDiskFull);
     EXPECT_EQ(f.statement, 1234);
   }
-  reset_error_trap();
+  at_statement(0);
 }
 
 struct report_case {
@@ -85,48 +88,48 @@ TEST(ErrorReport, Format) {
         << c.failure.number << " " << c.module;
 }
 
-class ErrorTrap : public ::testing::Test {
- protected:
-  void SetUp() override { reset_error_trap(); }
-  void TearDown() override { reset_error_trap(); }
-  const Failure any_{kFileNotFound, 1};
-};
-
-TEST_F(ErrorTrap, UnarmedTakesNothing) {
-  EXPECT_FALSE(error_trap_takes(any_));
-  EXPECT_FALSE(in_handler_state());
+TEST(ErrorReport, TheAllocationFreeFormGivesTheSameBytes) {
+  for (const auto& c : kReportCases) {
+    char out[kLongestErrorReport];
+    unsigned long n =
+        format_error_report(out, sizeof out, c.failure, c.module, c.module_code, c.with_line);
+    EXPECT_EQ(std::string(out, n), c.want) << c.failure.number;
+  }
+  // The longest message with the longest statement still fits whole.
+  char out[kLongestErrorReport];
+  unsigned long n = format_error_report(out, sizeof out, {kInputPastEndOfFile, -2147483647 - 1},
+                                        "TALVIREN", 0xFFFF, true);
+  EXPECT_EQ(std::string(out, n),
+            "\r\nInput past end of file in line -2147483648 of module TALVIREN at address "
+            "FFFF:0000\r\n");
 }
 
-TEST_F(ErrorTrap, ArmedTakesOneFailureThenNoneUntilResumed) {
-  set_error_trap();
-  EXPECT_FALSE(in_handler_state());
-  EXPECT_TRUE(error_trap_takes(any_));
-  EXPECT_TRUE(in_handler_state());
-  // In handler state a further failure goes on to the report, of whatever kind.
-  EXPECT_FALSE(error_trap_takes(any_));
-  EXPECT_FALSE(error_trap_takes({kOverflow, 2}));
-  EXPECT_TRUE(in_handler_state());
-  resume_at();
-  EXPECT_FALSE(in_handler_state());
-  EXPECT_TRUE(error_trap_takes({kIllegalFunctionCall, 3}));  // still armed, every failure alike
-  resume_at();
-  EXPECT_TRUE(error_trap_takes(any_));
-}
-
-TEST_F(ErrorTrap, ArmingAgainDoesNotEndTheHandlerState) {
-  set_error_trap();
-  EXPECT_TRUE(error_trap_takes(any_));
-  set_error_trap();
-  EXPECT_TRUE(in_handler_state());
-  EXPECT_FALSE(error_trap_takes(any_));
-}
-
-TEST_F(ErrorTrap, ResetUnarms) {
-  set_error_trap();
-  EXPECT_TRUE(error_trap_takes(any_));
-  reset_error_trap();
-  EXPECT_FALSE(in_handler_state());
-  EXPECT_FALSE(error_trap_takes(any_));
+// Every system error the failure table names, and one it does not.
+TEST(FailureFromSystemError, Table) {
+  struct errno_case {
+    int error;
+    int failure;
+  };
+  const errno_case cases[] = {
+      {ENOENT, kFileNotFound},
+      {ENOTDIR, kPathNotFound},
+      {EACCES, kPermissionDenied},
+      {EPERM, kPermissionDenied},
+      {EROFS, kPermissionDenied},
+      {ENOSPC, kDiskFull},
+      {EDQUOT, kDiskFull},
+      {EMFILE, kTooManyFiles},
+      {ENFILE, kTooManyFiles},
+      {EIO, kDiskMediaError},
+      {ENXIO, kDiskNotReady},
+      {ENODEV, kDiskNotReady},
+      {EISDIR, kPathFileAccessError},
+      {ELOOP, kPathFileAccessError},
+      {EINVAL, kPathFileAccessError},
+  };
+  for (const auto& c : cases)
+    EXPECT_STREQ(failure_message(failure_from_system_error(c.error)), failure_message(c.failure))
+        << std::strerror(c.error);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "channel.h"
+#include "core_state.h"
 #include "failure.h"
 #include "fault_seam.h"
 #include "file_system.h"
@@ -36,10 +37,8 @@ class work_dir : public ::testing::Test {
     forget_directory_listing();
   }
   void TearDown() override {
-    abandon_all_channels();
     remove_fault_seam();
-    reset_error_trap();
-    forget_directory_listing();
+    reset_core_state();
     restore_working_directory(saved_);
   }
 

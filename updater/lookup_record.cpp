@@ -1,0 +1,44 @@
+#include "lookup_record.h"
+
+#include "failure.h"
+
+uint64_t call_code(std::string_view record) {
+  std::string_view call = call_of(record);
+  uint64_t code = 0;
+  for (char c : call) code = code << 8 | static_cast<unsigned char>(c);
+  return code << 8 | call.size();
+}
+
+uint64_t ordering_key_code(std::string_view record) {
+  if (record.size() >= 6) {  // the usual case: four bytes
+    const unsigned char* k = reinterpret_cast<const unsigned char*>(record.data()) + 2;
+    return (uint64_t{k[0]} << 32 | uint64_t{k[1]} << 24 | uint64_t{k[2]} << 16 |
+            uint64_t{k[3]} << 8) |
+           4;
+  }
+  // Missing bytes count as 0, the lowest byte; the length then puts a key before its own
+  // extensions, as text order does.
+  std::string_view key = text_mid_view(record, 3, 4);
+  uint64_t code = 0;
+  for (size_t i = 0; i < 4; ++i)
+    code = code << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  return code << 8 | key.size();
+}
+
+Text address_text(const Text& x) {
+  int p = text_find(x, ".");
+  return p == 0 ? Text() : text_mid(x, p);
+}
+
+Text kept_call_field(const Text& line) {
+  return text_len(line) >= 7 && line[6] != ' ' ? text_left(line, 7)
+                                               : text_left(line, kCallFieldLength);
+}
+
+bool is_ready_record(const Text& line) {
+  return text_mid(line, 7, 4) == "    ";
+}
+
+void refuse_lf_line(std::string_view line) {
+  if (line.find('\n') != std::string_view::npos) fail(kBadFileMode);
+}

@@ -1,0 +1,46 @@
+// lookup_record.h: the layout of a lookup record, one line of the lookup file "HLOOKUP.BB".
+//
+// A record is the call field (the station call aligned so that column 3 holds its digit, padded
+// with blanks to 6 characters; 7 characters in the one case of a six-character call whose third
+// character is a letter), six blanks, and the hierarchical address (".#SOCAL.CA.USA.NA"):
+//   " Q0ABC      .#SOCAL.CA.USA.NA"
+// The lookup file is ordered by the ordering key, characters 3 to 6. Everything here also takes
+// lines that are not records (lines of a hand-edited lookup file), as noted.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text.h"
+
+// Characters of the call field, and the blanks between it and the address.
+constexpr int kCallFieldLength = 6;
+constexpr int kFieldGapLength = 6;
+
+// The call of a record or line, as the merge compares calls: its first 6 characters (fewer in
+// a shorter line).
+inline std::string_view call_of(std::string_view record) {
+  return text_left_view(record, kCallFieldLength);
+}
+
+// The call as a number: distinct calls (texts of up to 6 bytes) give distinct numbers.
+uint64_t call_code(std::string_view record);
+
+// The ordering key (characters 3 to 6) as a number that orders exactly as the key does in text
+// order: the up to four bytes, then the key's length. Shorter lines have shorter keys.
+uint64_t ordering_key_code(std::string_view record);
+
+// The address text: from the first "." to the end; "" when the text holds no ".".
+Text address_text(const Text& x);
+
+// The call field of a line as the rewrite of an equal line keeps it: seven characters when its
+// seventh is not a blank (the one wide call field), otherwise six.
+Text kept_call_field(const Text& line);
+
+// True for a harvest-file line that is a ready record, taken as it stands: its characters 7 to
+// 10 are four blanks.
+bool is_ready_record(const Text& line);
+
+// Fails with "Bad file mode" when `line` holds an LF: such a "line" is a whole file with LF-only
+// line ends, which the programs do not read as lines.
+void refuse_lf_line(std::string_view line);

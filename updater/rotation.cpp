@@ -1,0 +1,57 @@
+#include "rotation.h"
+
+#include "channel.h"
+#include "command.h"
+#include "failure.h"
+#include "file_ops.h"
+#include "lookup_record.h"
+#include "text.h"
+#include "update_channels.h"
+
+void remove_stale_unread_lines() {
+  remove_file_if_present("LOOKUP.TMP");
+}
+
+void keep_unread_lines(int from) {
+  open_file("LOOKUP.TMP", mode_output, kUnreadLinesChannel);
+  try {
+    while (!at_end(from)) {
+      Text line = read_line(from);
+      refuse_lf_line(line);
+      write_line(kUnreadLinesChannel, line);
+    }
+    sync_file(kUnreadLinesChannel);
+  } catch (const Failure&) {
+    abandon_channel(kUnreadLinesChannel);
+    throw;
+  }
+  close_file(kUnreadLinesChannel);
+}
+
+void discard_unread_lines() {
+  try {
+    remove_file_if_present("LOOKUP.TMP");
+  } catch (const Failure&) {
+    // The run has failed already; the next run's start deletes the copy.
+  }
+}
+
+void rotate_lookup_files(bool lines_left) {
+  sync_file(kNewLookupChannel);
+  sync_file(kLogChannel);
+  close_all();
+  run_command("DEL HLOOKUP.OLD");
+  run_command("RENAME HLOOKUP.BB HLOOKUP.OLD");
+  // The rename's own outcome tells whether the new lookup file took its place; another file
+  // whose name differs only in letter case says nothing about it.
+  if (run_command("RENAME HLOOKUP.NEW HLOOKUP.BB") != command_done) {
+    // Keep the harvest, and put the old lookup file back when its name is left empty.
+    if (!file_present("HLOOKUP.BB")) run_command("RENAME HLOOKUP.OLD HLOOKUP.BB");
+    fail(kPathFileAccessError);
+  }
+  sync_current_directory();
+  if (lines_left)
+    replace_file("LOOKUP.TMP", "LOOKUP.IN");
+  else
+    run_command("DEL LOOKUP.IN");
+}
