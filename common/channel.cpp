@@ -267,6 +267,9 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
         fail(kFileAlreadyOpen);
   }
   if (mode == mode_input && !found.exists) fail(kFileNotFound);
+  // The buffer stays with the channel number, so it is allocated once, not at every open; and
+  // before the file is opened, so that running out of memory leaves no channel half open.
+  if (c.buffer.size() < kOutputBlock) c.buffer.resize(kOutputBlock);
 
   int fd = fs.open(found.spelling.c_str(), mode == mode_input    ? open_reading
                                            : mode == mode_output ? open_writing
@@ -319,8 +322,6 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
   c.mode = mode;
   c.fd = fd;
   c.name = found.spelling;
-  // The buffer stays with the channel number, so it is allocated once, not at every open.
-  if (c.buffer.size() < kOutputBlock) c.buffer.resize(kOutputBlock);
   c.block = kInputBlock;
   c.pos = 0;
   c.len = 0;

@@ -477,9 +477,9 @@ long short_write(int fd, const void* buf, unsigned long n) {
 TEST_F(ChannelFile, ShortWriteIsDiskFull) {
   open_file("OUT.TXT", mode_output, 1);
   write_line(1, "abc");
+  real_file_system_on_exit restore;
   fs.write = short_write;
   EXPECT_EQ(failure_of([] { close_file(1); }), kDiskFull);
-  fs = real_file_system();
 }
 
 struct system_case {

@@ -89,13 +89,13 @@ TEST(Frame, ArgumentsOtherThanNoneTouchNoFile) {
   struct argument_case {
     std::vector<std::string> args;
     int status;
-    const char* out_has;
-    const char* err_has;
+    bool help_on_out;  // the usage text on standard output, nothing on standard error
+    bool version_on_out;
   };
   const argument_case cases[] = {
-      {{"--help"}, 0, "usage: ", ""},       {{"--version"}, 0, " 1.", ""},
-      {{"--bogus"}, 2, "", "usage: "},      {{"--help", "--version"}, 2, "", "usage: "},
-      {{"MORSKALE.INI"}, 2, "", "usage: "},
+      {{"--help"}, 0, true, false},        {{"--version"}, 0, false, true},
+      {{"--bogus"}, 2, false, false},      {{"--help", "--version"}, 2, false, false},
+      {{"MORSKALE.INI"}, 2, false, false},
   };
   for (const auto& p : kPrograms) {
     for (const auto& c : cases) {
@@ -105,10 +105,18 @@ TEST(Frame, ArgumentsOtherThanNoneTouchNoFile) {
       process_result r = run_process(p.path, c.args, s.home());
       std::string label = std::string(p.name) + " " + c.args[0];
       EXPECT_EQ(r.status, c.status) << label;
-      EXPECT_NE(r.out.find(c.out_has), std::string::npos) << label << r.out;
-      EXPECT_NE(r.err.find(c.err_has), std::string::npos) << label << r.err;
-      if (c.status == 2) {
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << label;
+      if (c.help_on_out) {
+        EXPECT_EQ(r.out.rfind(std::string("usage: ") + p.name + " [--help | --version]\n", 0), 0u)
+            << label << r.out;
+        EXPECT_EQ(r.err, "") << label;
+      } else if (c.version_on_out) {
+        EXPECT_EQ(r.out, std::string(p.name) + " " + STATION_VERSION + "\n") << label;
+        EXPECT_EQ(r.err, "") << label;
+      } else {
+        EXPECT_EQ(r.out, "") << label;
+        EXPECT_EQ(r.err, std::string("usage: ") + p.name +
+                             " [--help | --version]  (a run takes no arguments)\n")
+            << label;
       }
       EXPECT_EQ(list_dir(s.home()), before_home) << label;
       EXPECT_EQ(list_dir(s.msgs()), before_msgs) << label;

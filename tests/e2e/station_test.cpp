@@ -81,29 +81,4 @@ TEST(ExampleStation, RotationThatCannotBeMadeKeepsEverything) {
   EXPECT_EQ(visible(s.file("NEWADR.IN")), visible(expected("NEWADR.IN")));
 }
 
-TEST(ExampleStation, SixHundredUsableLines) {
-  station s;
-  std::vector<std::string> harvest;
-  for (int i = 0; i < 600; ++i) {
-    char line[80];
-    std::snprintf(line, sizeof line, "R:240101/1200Z @:QX%d%c%c%c.#SOCAL.CA.USA.NA", i % 10,
-                  'A' + i / 100, 'A' + i / 10 % 10, 'A' + i % 10);
-    harvest.push_back(line);
-  }
-  write_file(s.msg("LOOKUP.IN"), crlf(harvest));
-  write_file(s.msg("HLOOKUP.BB"), "");
-  EXPECT_EQ(run_process(MORSKALE_PATH, {}, s.home()).status, 0);
-  std::string log = read_file(s.msg("NEWADR.IN")).value_or("");
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 500);
-  // The hundred lines the full intake could not take wait in LOOKUP.IN, as they were.
-  EXPECT_EQ(visible(read_file(s.msg("LOOKUP.IN")).value_or("<missing>")),
-            visible(crlf(std::vector<std::string>(harvest.begin() + 500, harvest.end()))));
-  EXPECT_EQ(run_process(MORSKALE_PATH, {}, s.home()).status, 0);
-  log = read_file(s.msg("NEWADR.IN")).value_or("");
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 600);
-  std::string lookup = read_file(s.msg("HLOOKUP.BB")).value_or("");
-  EXPECT_EQ(std::count(lookup.begin(), lookup.end(), '\n'), 600);
-  EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
-}
-
 }  // namespace

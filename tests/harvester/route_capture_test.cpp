@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "channel.h"
+#include "harvest_channels.h"
+#include "work_dir.h"
+
 namespace {
 
 struct route_case {
@@ -44,6 +48,31 @@ const key_case kKeyCases[] = {
 
 TEST(BbsKey, Cases) {
   for (const auto& c : kKeyCases) EXPECT_EQ(bbs_key(c.line), c.key) << c.line;
+}
+
+// The capture on its own: a table and the harvest file open on its channel, no scan around it.
+class Capture : public work_dir {};
+
+TEST_F(Capture, AppendsTheFirstLineOfEachStationAndSaysWhenTheTableIsFull) {
+  harvest_table table;
+  open_file("LOOKUP.IN", mode_append, kHarvestChannel);
+  const Text first = "R:240101/1200Z @:QX0ABC.CA.USA.NA";
+  EXPECT_FALSE(capture_route_line(table, first));
+  EXPECT_FALSE(capture_route_line(table, "R:240102/1200Z @:QX0ABC.TX.USA.NA"));  // same key
+  EXPECT_FALSE(capture_route_line(table, "R:240101/1200Z @:qx0abc.CA.USA.NA"));  // case counts
+  for (int n = 3; n < kHarvestTableFull; ++n)
+    EXPECT_FALSE(capture_route_line(table, "R:240101/1200Z @Q" + std::to_string(100000 + n)));
+  // A known station at 498 keeps the table below full; the 499th new one fills it.
+  EXPECT_FALSE(capture_route_line(table, first));
+  EXPECT_TRUE(capture_route_line(table, "R:240101/1200Z @:QLAST"));
+  EXPECT_TRUE(capture_route_line(table, first));  // full stays full
+  close_all();
+  const std::vector<std::string> lines = lines_of(contents("LOOKUP.IN"));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kHarvestTableFull));
+  EXPECT_EQ(lines[0], first);
+  EXPECT_EQ(lines[1], "R:240101/1200Z @:qx0abc.CA.USA.NA");
+  EXPECT_EQ(lines.back(), "R:240101/1200Z @:QLAST");
+  EXPECT_EQ(table.keys.size(), static_cast<size_t>(kHarvestTableFull));
 }
 
 }  // namespace

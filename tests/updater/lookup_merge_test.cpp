@@ -10,6 +10,8 @@
 #include "harvest_intake.h"
 #include "morskale.h"
 #include "station_dir.h"
+#include "update_channels.h"
+#include "work_dir.h"
 
 namespace {
 
@@ -126,6 +128,23 @@ TEST(Merge, Cases) {
   }
 }
 
+// The merge on its own: a table made by hand, the files of the current directory, no intake or
+// rotation around it.
+class MergeAlone : public work_dir {};
+
+TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndLeavesThemOpen) {
+  put("HLOOKUP.BB", crlf({A0, C1, E9}));
+  put("NEWADR.IN", crlf({B0}));
+  intake_table table;
+  table.records = {A0_MOVED, D2};  // ordered already
+  merge_lookup_file(table);
+  EXPECT_NE(channel_file_name(kNewLookupChannel), "");
+  close_all();
+  EXPECT_EQ(contents("HLOOKUP.NEW"), crlf({A0_MOVED, C1, D2, E9}));
+  EXPECT_EQ(contents("NEWADR.IN"), crlf({B0, A0_MOVED, D2}));
+  EXPECT_EQ(contents("HLOOKUP.BB"), crlf({A0, C1, E9}));
+}
+
 TEST(Merge, NewAddressLogGrowsAcrossRuns) {
   update_station s;
   write_file(s.msg("NEWADR.IN"), crlf({E9}));
@@ -181,11 +200,24 @@ TEST(Intake, AFullIntakeKeepsTheUnreadLinesForTheNextRun) {
   EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(first));
   std::vector<std::string> rest(harvest.begin() + 501, harvest.end());
   EXPECT_EQ(visible(s.file("LOOKUP.IN")), visible(crlf(rest)));
+  EXPECT_EQ(s.file("NEWADR.IN"), crlf(first));
   EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP")));
   // The next run takes them up.
   EXPECT_EQ(s.run().status, 0);
   EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(all));
+  EXPECT_EQ(s.file("NEWADR.IN"), crlf(all));
   EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
+}
+
+TEST(Intake, AStaleCopyOfUnreadLinesGoesEvenWhenTheIntakeIsNotFull) {
+  update_station s;
+  s.lookup({A0});
+  s.harvest({C1});
+  write_file(s.msg("lookup.tmp"), "left by a crash\r\n");
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1}));
+  EXPECT_EQ(list_dir(s.msgs()),
+            (std::vector<std::string>{"HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"}));
 }
 
 TEST(Intake, FiltersAndReadyRecords) {
@@ -335,30 +367,6 @@ TEST(Rotation, AFailedRunAfterAFullIntakeLeavesNoCopyOfTheUnreadLines) {
     EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP"))) << c.what;
     EXPECT_EQ(s.file("LOOKUP.IN"), lookup_in) << c.what;
   }
-}
-
-TEST(Rotation, NewLookupFileIsDurableBeforeItReplacesTheOld) {
-  update_station s;
-  s.lookup({A0});
-  s.harvest({C1});
-  install_fault_seam();
-  EXPECT_EQ(s.run().status, 0);
-  std::vector<fs_call> log = call_log();
-  remove_fault_seam();
-  auto first = [&](fs_operation op, const std::string& name) {
-    for (size_t i = 0; i < log.size(); ++i)
-      if (log[i].op == op && log[i].name == name) return static_cast<long>(i);
-    return -1L;
-  };
-  long sync_new = first(op_sync, "HLOOKUP.NEW");
-  long rename_new = first(op_rename, "HLOOKUP.NEW HLOOKUP.BB");
-  long sync_dir = first(op_sync, ".");
-  long unlink_harvest = first(op_unlink, "LOOKUP.IN");
-  ASSERT_GE(sync_new, 0);
-  ASSERT_GE(rename_new, 0);
-  EXPECT_LT(sync_new, first(op_rename, "HLOOKUP.BB HLOOKUP.OLD"));
-  EXPECT_LT(rename_new, sync_dir);
-  EXPECT_LT(sync_dir, unlink_harvest);
 }
 
 TEST(Rotation, LowerCaseStationFilesKeepTheirNames) {

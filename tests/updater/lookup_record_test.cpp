@@ -1,0 +1,65 @@
+#include "lookup_record.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "station_dir.h"
+
+namespace {
+
+// Every key of length 0 to 4 over bytes that test the edges of the order (NUL, a blank, a digit,
+// a letter, the highest byte), each behind the two characters before the key.
+std::vector<Text> records_with_short_keys() {
+  const char bytes[] = {'\0', ' ', '5', 'Q', '\xff'};
+  std::vector<Text> keys{""};
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<Text> longer;
+    for (const Text& k : keys)
+      if (static_cast<int>(k.size()) == length - 1)
+        for (char b : bytes) longer.push_back(k + b);
+    keys.insert(keys.end(), longer.begin(), longer.end());
+  }
+  std::vector<Text> records;
+  for (const Text& k : keys) records.push_back("QX" + k);
+  records.push_back("Q");                      // shorter than the two characters before the key
+  records.push_back("QX5QQ      .CA.USA.NA");  // the usual case: more after the key
+  return records;
+}
+
+TEST(OrderingKeyCode, OrdersExactlyAsTheKeyText) {
+  const std::vector<Text> records = records_with_short_keys();
+  for (const Text& a : records) {
+    for (const Text& b : records) {
+      const std::string_view ka = text_mid_view(a, 3, 4), kb = text_mid_view(b, 3, 4);
+      ASSERT_EQ(ordering_key_code(a) < ordering_key_code(b), ka < kb)
+          << visible(a) << " vs " << visible(b);
+      ASSERT_EQ(ordering_key_code(a) == ordering_key_code(b), ka == kb)
+          << visible(a) << " vs " << visible(b);
+    }
+  }
+}
+
+TEST(CallCode, DistinctCallsGiveDistinctNumbers) {
+  using namespace std::string_literals;
+  const std::vector<Text> calls = {
+      ""s,      "\0"s,      " "s,      " Q0AAA"s, " Q0AAA "s,
+      "Q0AAA"s, "Q0AAA\0"s, "QX0ABC"s, "QX0ABD"s, "\xff\xff\xff\xff\xff\xff"s};
+  for (const Text& a : calls)
+    for (const Text& b : calls) EXPECT_EQ(call_code(a) == call_code(b), call_of(a) == call_of(b));
+  // Only the first six characters are the call.
+  EXPECT_EQ(call_code(" Q0AAA      .CA.USA.NA"), call_code(" Q0AAA      .NY.USA.NA"));
+}
+
+TEST(LookupRecord, Fields) {
+  EXPECT_EQ(address_text(" Q0AAA      .#SOCAL.CA.USA.NA"), ".#SOCAL.CA.USA.NA");
+  EXPECT_EQ(address_text("no stop"), "");
+  EXPECT_EQ(kept_call_field(" N0CALL  .TX.USA.NA"), " N0CALL");
+  EXPECT_EQ(kept_call_field(" Q0AAA .TX.USA.NA"), " Q0AAA");
+  EXPECT_EQ(kept_call_field("Q0AAA"), "Q0AAA");
+  EXPECT_TRUE(is_ready_record("123456    ready"));
+  EXPECT_FALSE(is_ready_record("123456   "));  // characters 7 to 9 only
+  EXPECT_FALSE(is_ready_record("R:240101/1200Z @:QX0ABC.CA.USA.NA"));
+}
+
+}  // namespace
