@@ -334,14 +334,18 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
 
 }  // namespace
 
-int open_input_file(const Text& name, int number) {
+int open_input_file(const Text& name, int number, bool* by_index) {
+  if (by_index) *by_index = false;
   try {
     check_number(number);
     if (name.empty()) fail(kBadFileNameOrNumber);
     if (g_channels[number].open) fail(kFileAlreadyOpen);
     // The common miss, a number without a file, is answered from the name index alone.
     name_lookup found = look_up_name(name);
-    if (!found.exists) return kFileNotFound;
+    if (!found.exists) {
+      if (by_index) *by_index = true;
+      return kFileNotFound;
+    }
     open_found_file(found, mode_input, number);
   } catch (const Failure& f) {
     return f.number;

@@ -54,8 +54,9 @@ void read_line_into(int channel, Text& line);
 std::string_view read_line_view(int channel, Text& scratch);
 
 // open_file for input that reports the failure instead of raising it: 0 when the file is open,
-// otherwise the failure's number (a missing file costs no system call and no unwinding).
-int open_input_file(const Text& name, int channel);
+// otherwise the failure's number (a missing file costs no system call and no unwinding). When
+// `by_index` is given, it tells whether the name index alone answered "File not found".
+int open_input_file(const Text& name, int channel, bool* by_index = nullptr);
 
 // True when the next read would find no byte: the physical end of the file, or a Ctrl-Z.
 bool at_end(int channel);

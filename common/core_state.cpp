@@ -3,9 +3,11 @@
 #include "channel.h"
 #include "failure.h"
 #include "name_index.h"
+#include "run_lock.h"
 
 void reset_core_state() {
   abandon_all_channels();
+  release_run_lock();
   forget_directory_listing();
   at_statement(0);
 }

@@ -1,5 +1,7 @@
 #include "file_ops.h"
 
+#include <cerrno>
+
 #include "failure.h"
 #include "file_system.h"
 #include "name_index.h"
@@ -14,6 +16,18 @@ void remove_file_if_present(const Text& name) {
   int r = fs.unlink(found.spelling.c_str());
   if (r < 0) fail(failure_from_system_error(-r));
   note_file_removed(found.spelling);
+}
+
+bool link_file(const Text& from, const Text& to) {
+  name_lookup source = look_up_name(from);
+  if (!source.exists) fail(kFileNotFound);
+  name_lookup target = look_up_name(to);
+  int r = fs.link(source.spelling.c_str(), target.spelling.c_str());
+  if (r == -EPERM || r == -EXDEV || r == -EOPNOTSUPP || r == -ENOSYS) return false;
+  if (r == -EEXIST) fail(kPathFileAccessError);
+  if (r < 0) fail(failure_from_system_error(-r));
+  note_file_created(target.spelling);
+  return true;
 }
 
 void replace_file(const Text& from, const Text& to) {

@@ -10,6 +10,12 @@ bool file_present(const Text& name);
 // Deletes the file when it is there; raises the system's failure when it cannot be deleted.
 void remove_file_if_present(const Text& name);
 
+// Gives file `from` the second name `to` (a hard link), `to` spelled as a file of that name was
+// found or last seen. Returns false, changing nothing, where the file system keeps no second
+// names (a FAT stick); raises "File not found" without `from`, the system's failure otherwise
+// (a `to` that exists already: "Path/File access error").
+bool link_file(const Text& from, const Text& to);
+
 // Puts file `from` in the place of file `to` in one atomic step (replacing it when it exists).
 // Raises "File not found" without `from`, the system's failure when the rename fails.
 void replace_file(const Text& from, const Text& to);

@@ -4,6 +4,12 @@
 // table calls POSIX; a test can replace any entry with a wrapper that counts calls, fails one of
 // them with a chosen error number, or ends the process there as a crash would. Every entry
 // returns a negative error number (-ENOENT, -EIO, ...) on failure, never sets a global.
+//
+// Opening never blocks, and a station file must be a regular file: a FIFO, a device or a socket
+// (after following links) is refused with -EINVAL, a directory with -EISDIR; both are "Path/File
+// access error" to the programs. A file opened for writing or updating, or created, is never
+// reached through a symbolic link: such a name is refused with -ELOOP and nothing is written
+// anywhere. Reading through a link to a regular file is allowed.
 #pragma once
 
 enum open_kind : int {

@@ -13,26 +13,50 @@
 
 namespace {
 
+// The error for a descriptor that is not a file the programs may use, or 0.
+int refusal_of(int fd, open_kind kind) {
+  struct stat st;
+  if (::fstat(fd, &st) < 0) return -errno;
+  if (kind == open_directory) return S_ISDIR(st.st_mode) ? 0 : -ENOTDIR;
+  if (S_ISDIR(st.st_mode)) return -EISDIR;
+  return S_ISREG(st.st_mode) ? 0 : -EINVAL;
+}
+
 int posix_open(const char* name, open_kind kind) {
-  int flags = O_CLOEXEC;
+  // Non-blocking, so that a FIFO or a device cannot hold the run: it is refused below.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (kind) {
     case open_reading:
       flags |= O_RDONLY;
       break;
     case open_writing:
-      flags |= O_WRONLY | O_CREAT;
+      flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
       break;
     case open_updating:
-      flags |= O_RDWR | O_CREAT;
+      flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
       break;
     case open_directory:
       flags |= O_RDONLY | O_DIRECTORY;
       break;
   }
+  if (kind == open_writing || kind == open_updating) {
+    // A FIFO without a reader would answer a non-blocking write open with ENXIO: look first.
+    struct stat st;
+    if (::lstat(name, &st) == 0 && !S_ISREG(st.st_mode))
+      return S_ISLNK(st.st_mode) ? -ELOOP : S_ISDIR(st.st_mode) ? -EISDIR : -EINVAL;
+  }
   int fd;
   do fd = ::open(name, flags, 0666);
   while (fd < 0 && errno == EINTR);
-  return fd < 0 ? -errno : fd;
+  if (fd < 0) return -errno;
+  if (int refused = refusal_of(fd, kind)) {
+    ::close(fd);
+    return refused;
+  }
+  // Reads and writes of a regular file never wait anyway; the flag goes, to be plain.
+  int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
 }
 
 long posix_read(int fd, void* buf, unsigned long n) {

@@ -1,5 +1,6 @@
 #include "name_index.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -172,6 +173,24 @@ void note_file_created(const std::string& spelling) {
 void note_file_removed(const std::string& spelling) {
   if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
   if (entry* e = exact_entry(spelling)) e->present = false;
+}
+
+bool confirm_name_on_disk(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
+  for (const std::string& spelling : {name, lower}) {
+    int fd = fs.open(spelling.c_str(), open_reading);
+    if (fd == -ENOENT || fd == -ENOTDIR) continue;
+    // There, though perhaps no file the programs may read: the real open tells. A disk that
+    // cannot answer fails here.
+    if (fd >= 0)
+      fs.close(fd);
+    else if (fd != -EISDIR && fd != -EINVAL && fd != -ELOOP)
+      fail(failure_from_system_error(-fd));
+    note_file_created(spelling);
+    return true;
+  }
+  return false;
 }
 
 void forget_directory_listing() {

@@ -23,6 +23,12 @@ name_lookup look_up_name(const std::string& name);
 void note_file_created(const std::string& spelling);
 void note_file_removed(const std::string& spelling);
 
+// Asks the disk itself, with real opens, whether `name` is there after all, as spelled or in
+// lower case; a name found is added to the index. Raises the system's failure when the disk
+// cannot tell. The listing is taken once, and a directory
+// listed while files arrive may lack a file that was there before a later one it holds.
+bool confirm_name_on_disk(const std::string& name);
+
 // Forgets the listing; the next lookup lists the (new) current directory again.
 void forget_directory_listing();
 

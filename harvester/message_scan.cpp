@@ -1,8 +1,11 @@
 #include "message_scan.h"
 
+#include <vector>
+
 #include "channel.h"
 #include "failure.h"
 #include "harvest_channels.h"
+#include "name_index.h"
 #include "number.h"
 
 namespace {
@@ -17,7 +20,15 @@ struct scan_state {
   float miss_counter = 0;
   float last_message_number = 0;
   Text line;  // the line read last, its storage reused from line to line
+  // Numbers that only the name index called missing since the last message opened. The index
+  // lists the directory once, and a listing taken while the station writes messages may lack
+  // an older message and hold a newer one; before the scan reads past them, each is asked of
+  // the disk itself.
+  std::vector<float> unconfirmed_misses;
 };
+
+// What the head of one message came to.
+enum class head_outcome { read, table_full, missing, go_back };
 
 // A failure in the probe or the scan: a miss is taken, anything else ends the run.
 void take_miss_or_raise(const Failure& f) {
@@ -41,12 +52,45 @@ void probe(scan_state& s, float stored_number) {
   }
 }
 
-// Reads the route lines at the head of message m. Returns true when the table became full.
-// A message that cannot be opened is reported in `open_failure` rather than raised.
-bool read_message_head(scan_state& s, harvest_table& table, float m, int* open_failure) {
+// Up to this many unconfirmed misses are asked of the disk one by one (two opens each at most);
+// more, as after a probe, are settled by one fresh listing of the directory. A listing begun
+// after a file was made holds it.
+constexpr size_t kMissesConfirmedByOpening = 16;
+
+// The first of the unconfirmed misses that is on the disk after all, if any; the list is
+// emptied either way.
+bool first_confirmed_miss(scan_state& s, float* number) {
+  const bool by_listing = s.unconfirmed_misses.size() > kMissesConfirmedByOpening;
+  if (by_listing) forget_directory_listing();
+  bool found = false;
+  for (float n : s.unconfirmed_misses) {
+    const Text name = message_file_name(n);
+    if (by_listing ? look_up_name(name).exists : confirm_name_on_disk(name)) {
+      *number = n;
+      found = true;
+      break;
+    }
+  }
+  s.unconfirmed_misses.clear();
+  return found;
+}
+
+// Reads the route lines at the head of message m. A message that cannot be opened is reported
+// in `open_failure` rather than raised. When a number missed before m turns out to be there,
+// nothing of m is read and `back_to` is that number.
+head_outcome read_message_head(scan_state& s, harvest_table& table, float m, int* open_failure,
+                               float* back_to) {
   at_statement(st_open_message);
-  *open_failure = open_input_file(message_file_name(m), kMessageChannel);
-  if (*open_failure) return false;
+  bool by_index = false;
+  *open_failure = open_input_file(message_file_name(m), kMessageChannel, &by_index);
+  if (*open_failure) {
+    if (by_index) s.unconfirmed_misses.push_back(m);
+    return head_outcome::missing;
+  }
+  if (!s.unconfirmed_misses.empty() && first_confirmed_miss(s, back_to)) {
+    close_file(kMessageChannel);
+    return head_outcome::go_back;
+  }
   for (;;) {
     at_statement(st_read_message);
     if (at_end(kMessageChannel)) break;
@@ -59,11 +103,11 @@ bool read_message_head(scan_state& s, harvest_table& table, float m, int* open_f
     // but it is a route line, so the head goes on with the next line.
     if (line.find('\n') != Text::npos) continue;
     at_statement(st_capture);
-    if (capture_route_line(table, line)) return true;
+    if (capture_route_line(table, line)) return head_outcome::table_full;
   }
   at_statement(st_close_message);
   close_file(kMessageChannel);
-  return false;
+  return head_outcome::read;
 }
 
 // Walks the message numbers upward from the start number.
@@ -73,8 +117,19 @@ void scan(scan_state& s, harvest_table& table) {
     Failure failure{0, 0};
     try {
       int open_failure = 0;
-      if (read_message_head(s, table, m, &open_failure)) return;
-      if (open_failure) failure = Failure{open_failure, st_open_message};
+      float back_to = 0;
+      switch (read_message_head(s, table, m, &open_failure, &back_to)) {
+        case head_outcome::table_full:
+          return;
+        case head_outcome::go_back:
+          m = back_to - 1;  // the loop goes on with back_to itself
+          continue;
+        case head_outcome::missing:
+          failure = Failure{open_failure, st_open_message};
+          break;
+        case head_outcome::read:
+          break;
+      }
     } catch (const Failure& f) {
       failure = f;
     }

@@ -2,9 +2,11 @@
 
 #include "channel.h"
 #include "failure.h"
+#include "file_ops.h"
 #include "frame.h"
 #include "harvest_channels.h"
 #include "message_scan.h"
+#include "run_lock.h"
 #include "settings.h"
 
 namespace {
@@ -22,6 +24,9 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 after a normal run, 1 after an error report, 2 for a bad argument.\n";
 
+// The new message number is written here before it replaces "MSGNO.FIL".
+const char kCounterTemporary[] = "MSGNO.TMP";
+
 }  // namespace
 
 void harvest_messages() {
@@ -29,6 +34,8 @@ void harvest_messages() {
   settings dirs = read_settings();
   at_statement(st_switch_to_messages);
   switch_directory(dirs.message_directory);
+  take_run_lock();
+  remove_file_if_present(kCounterTemporary);  // a crash's; MSGNO.FIL holds the number
 
   at_statement(st_create_counter);
   open_file("MSGNO.FIL", mode_append, kHarvestChannel);
@@ -49,10 +56,15 @@ void harvest_messages() {
   at_statement(st_sync_harvest);
   sync_file(kHarvestChannel);
   close_all();
+  // The new number goes under a temporary name first and replaces MSGNO.FIL in one step, so
+  // MSGNO.FIL holds the old number or the new one whenever the run stops.
   at_statement(st_write_counter);
-  open_file("MSGNO.FIL", mode_output, kCounterChannel);
+  open_file(kCounterTemporary, mode_output, kCounterChannel);
   write_number_line(kCounterChannel, last_message_number);
+  sync_file(kCounterChannel);
   close_all();
+  replace_file(kCounterTemporary, "MSGNO.FIL");
+  release_run_lock();
   at_statement(st_switch_home);
   switch_directory(dirs.home_directory);
 }

@@ -5,6 +5,7 @@
 #include "harvest_intake.h"
 #include "lookup_merge.h"
 #include "rotation.h"
+#include "run_lock.h"
 #include "settings.h"
 
 namespace {
@@ -40,6 +41,7 @@ void update_lookup_file() {
   settings dirs = read_settings();
   at_statement(st_switch_to_messages);
   switch_directory(dirs.message_directory);
+  take_run_lock();
   intake_table table;
   try {
     at_statement(st_take_in_harvest);
@@ -55,6 +57,7 @@ void update_lookup_file() {
     discard_unread_lines();
     throw;
   }
+  release_run_lock();
   at_statement(st_switch_home);
   switch_directory(dirs.home_directory);
 }

@@ -36,19 +36,41 @@ void discard_unread_lines() {
   }
 }
 
-void rotate_lookup_files(bool lines_left) {
-  sync_file(kNewLookupChannel);
-  sync_file(kLogChannel);
-  close_all();
-  run_command("DEL HLOOKUP.OLD");
+namespace {
+
+// The new lookup file takes the old one's place in one step, the old one staying as the backup
+// under a second name: a reader finds a whole "HLOOKUP.BB" at every moment. Returns false,
+// changing nothing, where the file system keeps no second names.
+bool replace_keeping_backup() {
+  if (!link_file("HLOOKUP.BB", "HLOOKUP.OLD")) return false;
+  try {
+    replace_file("HLOOKUP.NEW", "HLOOKUP.BB");
+  } catch (const Failure&) {
+    fail(kPathFileAccessError);  // "HLOOKUP.BB" is the old file, "HLOOKUP.OLD" a second name of it
+  }
+  return true;
+}
+
+// Without second names: the backup is made by renaming, then the new file renamed into place;
+// between the two, no "HLOOKUP.BB" is there. The rename's own outcome tells whether the new
+// lookup file took its place; another file whose name differs only in letter case says nothing.
+void rename_twice() {
   run_command("RENAME HLOOKUP.BB HLOOKUP.OLD");
-  // The rename's own outcome tells whether the new lookup file took its place; another file
-  // whose name differs only in letter case says nothing about it.
   if (run_command("RENAME HLOOKUP.NEW HLOOKUP.BB") != command_done) {
     // Keep the harvest, and put the old lookup file back when its name is left empty.
     if (!file_present("HLOOKUP.BB")) run_command("RENAME HLOOKUP.OLD HLOOKUP.BB");
     fail(kPathFileAccessError);
   }
+}
+
+}  // namespace
+
+void rotate_lookup_files(bool lines_left) {
+  sync_file(kNewLookupChannel);
+  sync_file(kLogChannel);
+  close_all();
+  run_command("DEL HLOOKUP.OLD");
+  if (!replace_keeping_backup()) rename_twice();
   sync_current_directory();
   if (lines_left)
     replace_file("LOOKUP.TMP", "LOOKUP.IN");

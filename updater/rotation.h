@@ -4,13 +4,16 @@
 // a run (a crash may have left one; its lines are still in "LOOKUP.IN"), written by the intake,
 // and at the end either put in the place of "LOOKUP.IN" or deleted.
 //
-// Commit point: the rename of "HLOOKUP.NEW" to "HLOOKUP.BB" after "HLOOKUP.NEW" and "NEWADR.IN"
-// are on stable storage. Before it the run has changed nothing a later run depends on; after it
-// (and the sync of the directory that makes it durable) the harvest is used up.
-// The rotation goes through the RENAME command, which never overwrites: a rename that finds its
-// target taken fails and says so, rather than silently destroying the old lookup file or its
-// backup. The harvest is replaced by its unread lines with the seam's atomic replace, so
-// "LOOKUP.IN" is at every moment either the whole old harvest or the unread rest.
+// Commit point: the atomic replace of "HLOOKUP.BB" by "HLOOKUP.NEW", after "HLOOKUP.NEW" and
+// "NEWADR.IN" are on stable storage. Before it the run has changed nothing a later run depends
+// on; after it (and the sync of the directory that makes it durable) the harvest is used up.
+// The backup "HLOOKUP.OLD" is made first as a second name (a hard link) of the current lookup
+// file, so "HLOOKUP.BB" is never missing, not even for a moment, and a crash leaves it the old
+// file or the new one. The seam's atomic replace is used for that step and for putting the
+// unread lines in the place of "LOOKUP.IN", which is so at every moment either the whole old
+// harvest or the unread rest. Where the file system keeps no second names (a FAT stick), the
+// rotation falls back to the RENAME command twice; RENAME never overwrites, so a rename whose
+// target is taken fails and says so rather than destroying the old lookup file or its backup.
 #pragma once
 
 // Deletes a "LOOKUP.TMP" left by an earlier run.
@@ -26,9 +29,9 @@ void keep_unread_lines(int from);
 void discard_unread_lines();
 
 // Brings "HLOOKUP.NEW" and "NEWADR.IN" (open on their channels) to stable storage, closes all
-// files and rotates: "DEL HLOOKUP.OLD", "RENAME HLOOKUP.BB HLOOKUP.OLD", "RENAME HLOOKUP.NEW
-// HLOOKUP.BB", then syncs the directory. Then the harvest is used up: "LOOKUP.IN" is deleted,
-// or replaced by "LOOKUP.TMP" when `lines_left`. When the new lookup file did not take its
-// place, the harvest stays, the old lookup file is put back as "HLOOKUP.BB" if that name is
-// empty, and the run fails with "Path/File access error".
+// files and rotates: "DEL HLOOKUP.OLD", "HLOOKUP.OLD" made a second name of "HLOOKUP.BB",
+// "HLOOKUP.NEW" put in the place of "HLOOKUP.BB" (or the two renames without second names),
+// then syncs the directory. Then the harvest is used up: "LOOKUP.IN" is deleted, or replaced by
+// "LOOKUP.TMP" when `lines_left`. When the new lookup file did not take its place, the harvest
+// stays, "HLOOKUP.BB" is the old lookup file, and the run fails with "Path/File access error".
 void rotate_lookup_files(bool lines_left);

@@ -358,7 +358,6 @@ void walk_update(const char* fixture, const files& start) {
   const std::optional<std::string> result = get(ref.after, "HLOOKUP.BB");
   ASSERT_TRUE(original && result) << fixture;
   ASSERT_NE(*original, *result) << fixture << ": the harvest changes nothing";
-  int between_renames_walked = 0;
 
   for (int op = 0; op < op_count_of_operations; ++op) {
     for (long nth = 1; nth <= ref.counted.calls[op]; ++nth) {
@@ -384,12 +383,10 @@ void walk_update(const char* fixture, const files& start) {
         // 2. Old or new, never half; the harvest kept unless the new lookup file is in place.
         const bool untouched = get(now, "LOOKUP.IN") == get(start, "LOOKUP.IN");
         const bool complete = bb == result && harvest_of(now) == harvest_of(ref.after);
-        const bool between_renames =
-            r.crashed && !bb && old == original && get(now, "HLOOKUP.NEW") == result;
-        EXPECT_TRUE(bb || between_renames) << where << "check 2: HLOOKUP.BB is missing";
+        EXPECT_TRUE(bb) << where << "check 2: HLOOKUP.BB is missing";
         EXPECT_TRUE(!bb || bb == original || bb == result)
             << where << "check 2: HLOOKUP.BB is neither the old file nor the new " << shown(bb);
-        EXPECT_TRUE(untouched || complete || between_renames)
+        EXPECT_TRUE(untouched || complete)
             << where << "check 2: neither the old state nor the new; HLOOKUP.BB " << shown(bb)
             << " LOOKUP.IN " << shown(get(now, "LOOKUP.IN"));
         std::vector<std::string> logged = logged_since(start, now);
@@ -409,30 +406,6 @@ void walk_update(const char* fixture, const files& start) {
         }
 
         // 4. One run without faults finishes the job.
-        if (between_renames) {
-          ++between_renames_walked;
-          // The next run cannot find HLOOKUP.BB and changes nothing; the sysop renames
-          // HLOOKUP.NEW to HLOOKUP.BB, and the run after that merges the harvest again.
-          process_result next = run_in_process(morskale_main, s.home());
-          EXPECT_EQ(next.status, 1) << where << "check 4: " << visible(next.out);
-          EXPECT_NE(next.out.find("File not found"), std::string::npos) << where << "check 4";
-          // It changes nothing but the removal of a copy of unread lines the crash left.
-          files kept = now;
-          kept.erase("LOOKUP.TMP");
-          EXPECT_TRUE(s.now() == kept)
-              << where << "check 4: the run without HLOOKUP.BB changed files";
-          ASSERT_EQ(std::rename(s.msg("HLOOKUP.NEW").c_str(), s.msg("HLOOKUP.BB").c_str()), 0);
-          EXPECT_EQ(run_in_process(morskale_main, s.home()).status, 0) << where << "check 4";
-          const files fixed = s.now();
-          EXPECT_TRUE(get(fixed, "HLOOKUP.BB") == result)
-              << where << "check 4: after the rename by hand HLOOKUP.BB is not the result";
-          EXPECT_EQ(visible(harvest_of(fixed)), visible(harvest_of(ref.after)))
-              << where << "check 4: after the rename by hand";
-          EXPECT_EQ(visible(get(fixed, "NEWADR.IN").value_or("")),
-                    visible(get(ref.after, "NEWADR.IN").value_or("")))
-              << where << "check 4: after the rename by hand the merge logged again";
-          continue;
-        }
         const files& want = untouched ? ref.after : ref.after_next;
         process_result next = run_in_process(morskale_main, s.home());
         EXPECT_EQ(next.status, 0) << where << "check 4: " << visible(next.out);
@@ -445,7 +418,6 @@ void walk_update(const char* fixture, const files& start) {
       }
     }
   }
-  EXPECT_GT(between_renames_walked, 0) << fixture << ": no crash between the renames was walked";
 }
 
 TEST(update_faults, WalkSmallHarvestIntoALookupFileWithBackup) {
@@ -643,13 +615,14 @@ TEST(fault_free_runs, UpdaterSyncsBeforeItRenamesOrRemoves) {
     const std::vector<fs_call>& log = run.log;
     const long sync_new = find_call(log, op_sync, "HLOOKUP.NEW");
     const long sync_log = find_call(log, op_sync, "NEWADR.IN");
-    const long backup = find_call(log, op_rename, "HLOOKUP.BB HLOOKUP.OLD");
+    const long backup = find_call(log, op_link, "HLOOKUP.BB HLOOKUP.OLD");
     const long in_place = find_call(log, op_rename, "HLOOKUP.NEW HLOOKUP.BB");
     const long sync_dir = find_call(log, op_sync, ".");
     ASSERT_GE(sync_new, 0) << c.fixture;
     ASSERT_GE(backup, 0) << c.fixture;
     ASSERT_GE(in_place, 0) << c.fixture;
-    EXPECT_LT(sync_new, backup) << c.fixture << ": HLOOKUP.NEW synced before the backup rename";
+    EXPECT_LT(sync_new, backup) << c.fixture << ": HLOOKUP.NEW synced before the backup link";
+    EXPECT_LT(backup, in_place) << c.fixture << ": the backup made before the replace";
     EXPECT_LT(find_last_call(log, op_write, "HLOOKUP.NEW"), sync_new)
         << c.fixture << ": HLOOKUP.NEW written after its sync";
     EXPECT_GE(sync_log, 0) << c.fixture;
@@ -677,9 +650,14 @@ TEST(fault_free_runs, HarvesterSyncsTheHarvestBeforeTheCounter) {
     counted_run run = run_counted(talviren_main, s.home());
     ASSERT_EQ(run.result.status, 0);
     const long sync = find_call(run.log, op_sync, "LOOKUP.IN");
-    const long counter_open = find_last_call(run.log, op_open, "MSGNO.FIL");
+    // The new number is written under a temporary name, synced, then put in MSGNO.FIL's place.
+    const long counter_open = find_call(run.log, op_open, "MSGNO.TMP");
+    const long counter_sync = find_call(run.log, op_sync, "MSGNO.TMP");
+    const long counter_replace = find_call(run.log, op_rename, "MSGNO.TMP MSGNO.FIL");
     ASSERT_GE(sync, 0) << get(start, "MSGNO.FIL").value_or("first run");
     EXPECT_LT(sync, counter_open) << get(start, "MSGNO.FIL").value_or("first run");
+    EXPECT_LT(counter_sync, counter_replace) << get(start, "MSGNO.FIL").value_or("first run");
+    EXPECT_LT(find_last_call(run.log, op_write, "MSGNO.TMP"), counter_sync);
     EXPECT_LT(find_last_call(run.log, op_write, "LOOKUP.IN"), sync)
         << get(start, "MSGNO.FIL").value_or("first run");
   }

@@ -51,7 +51,7 @@ TEST(DocumentedReports, AreExactlyWhatTheProgramsPrint) {
        talviren_main,
        [](report_station& s) { make_dir(s.msg("BB2.MSG")); },
        {},
-       "\r\nPath/File access error in line 71 of module TALVIREN at address 1A01:0047\r\n"},
+       "\r\nPath/File access error in line 70 of module TALVIREN at address 1A01:0046\r\n"},
   };
   for (const auto& c : cases) {
     report_station s;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "fault_seam.h"
+#include "file_system.h"
 #include "harvest_intake.h"
 #include "morskale.h"
 #include "station_dir.h"
@@ -291,26 +293,80 @@ TEST(Rotation, LfOnlyFilesAreRefusedAndChangeNothing) {
   }
 }
 
-TEST(Rotation, AFailedRenameKeepsTheHarvestAndTheLookupFile) {
-  struct rename_case {
-    long nth;  // which rename fails: 1 the backup, 2 the new lookup file
-    int error;
+// A file system that keeps no second names, as a FAT stick.
+int no_second_names(const char*, const char*) {
+  return -EPERM;
+}
+
+TEST(Rotation, AFailedStepKeepsTheHarvestAndTheLookupFile) {
+  struct step_case {
+    const char* what;
+    bool second_names;  // the file system keeps hard links
+    fault_plan fault;
+    const char* message;
   };
-  const rename_case cases[] = {{1, EACCES}, {2, EACCES}, {2, EIO}};
+  const step_case cases[] = {
+      {"the backup's second name cannot be made",
+       true,
+       {op_link, 1, EIO, false},
+       "Disk-media error"},
+      {"the new lookup file cannot take its place",
+       true,
+       {op_rename, 1, EACCES, false},
+       "Path/File access error"},
+      {"the new lookup file cannot take its place (I/O)",
+       true,
+       {op_rename, 1, EIO, false},
+       "Path/File access error"},
+      {"no second names: the backup rename fails",
+       false,
+       {op_rename, 1, EACCES, false},
+       "Path/File access error"},
+      {"no second names: the new file's rename fails",
+       false,
+       {op_rename, 2, EACCES, false},
+       "Path/File access error"},
+  };
   for (const auto& c : cases) {
     update_station s;
     s.lookup({A0, E9});
     s.harvest({C1});
-    install_fault_seam({op_rename, c.nth, c.error, false});
-    process_result r = s.run();
-    remove_fault_seam();
-    EXPECT_EQ(r.status, 1) << c.nth;
-    EXPECT_NE(r.out.find("Path/File access error"), std::string::npos) << c.nth << r.out;
-    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, E9})) << c.nth;
-    EXPECT_EQ(s.file("LOOKUP.IN"), crlf({C1})) << c.nth;
+    process_result r;
+    {
+      real_file_system_on_exit restore;
+      install_fault_seam(c.fault);
+      if (!c.second_names) fs.link = no_second_names;
+      r = s.run();
+    }
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << r.out;
+    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, E9})) << c.what;
+    EXPECT_EQ(s.file("LOOKUP.IN"), crlf({C1})) << c.what;
     // The next run, without the fault, finishes the job.
-    EXPECT_EQ(s.run().status, 0) << c.nth;
-    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, E9})) << c.nth;
+    EXPECT_EQ(s.run().status, 0) << c.what;
+    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, E9})) << c.what;
+    EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({A0, E9})) << c.what;
+  }
+}
+
+TEST(Rotation, TheBackupIsASecondNameOfTheOldFileOrARenameWithoutSecondNames) {
+  for (bool second_names : {true, false}) {
+    update_station s;
+    s.lookup({A0});
+    s.harvest({C1});
+    write_file(s.msg("HLOOKUP.OLD"), "the run before's\r\n");
+    process_result r;
+    {
+      real_file_system_on_exit restore;
+      install_fault_seam();
+      if (!second_names) fs.link = no_second_names;
+      r = s.run();
+    }
+    EXPECT_EQ(r.status, 0) << second_names << visible(r.out);
+    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1})) << second_names;
+    EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({A0})) << second_names;
+    EXPECT_EQ(list_dir(s.msgs()),
+              (std::vector<std::string>{"HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"}));
   }
 }
 

@@ -1,0 +1,25 @@
+// run_lock.h: one run at a time in a message directory.
+//
+// Each program takes the run lock of its message directory right after switching to it and
+// gives it up before switching back home. The lock is an advisory lock on the directory itself
+// (no lock file is added to the station) that the system drops when a run dies, however it
+// dies. A second run in the same directory, of either program, waits for it; runs in other
+// directories do not.
+#pragma once
+
+#include <chrono>
+
+// How long a run waits for the lock before it gives up: ten minutes.
+constexpr std::chrono::milliseconds kRunLockPatience = std::chrono::minutes(10);
+
+// Takes the run lock of the current directory, waiting up to the patience set (ten minutes
+// unless a test set less). Fails with "Permission denied" when the lock stays taken that long,
+// or with the system's failure when the directory cannot be locked at all; then nothing of the
+// station has been touched.
+void take_run_lock();
+
+// Gives up the run lock when this run holds it (also part of reset_core_state).
+void release_run_lock();
+
+// Sets how long take_run_lock waits (tests); kRunLockPatience is the program's own.
+void set_run_lock_patience(std::chrono::milliseconds patience);
