@@ -8,6 +8,8 @@
 // state-code list.
 #pragma once
 
+#include <string_view>
+
 #include "text.h"
 
 // The 52 two-letter codes, blank-separated, 155 characters. A piece is "found" in it by plain
@@ -23,3 +25,16 @@ extern const Text kStateCodeList;
 //   "R:930101/1200Z @:QX0ABC.CA.USA"        ->  "QX0ABC      .CA.USA.NA"
 //   "R:930101/1200Z @:Q0ABC [ANYTOWN, CA] Z:92001"  ->  " Q0ABC      .#SOCAL.CA.USA.NA"
 void normalise_route_line(Text& working_line);
+
+// Where a line departs from the lookup record's layout: column 0 when it has it. The layout: a
+// call field of 6 characters that holds a call and whose column 3 is at most "9" (a 7-character
+// field in the one wide case: a blank, then a call of 6 characters whose third is a letter),
+// then blanks to column 12 (13), then the address text, beginning with "." in column 13 (14).
+// `expected` says what that column should hold; a line may also end before it.
+//   record_layout_fault_of("QX0ABC      .CA.USA.NA").column == 0
+//   record_layout_fault_of("QX0ABC     .CA.USA.NA").column == 12  ("a blank")
+struct record_layout_fault {
+  int column;            // 1-based
+  const char* expected;  // "a blank", ...
+};
+record_layout_fault record_layout_fault_of(std::string_view line);
