@@ -158,8 +158,8 @@ run_once() {
   fi
   if [[ $kind == check ]]; then  # its summary is its result, not a note
     outcome[$s:check]="$(tail -n 1 "$out"), exit status $(field "$line" status)"
-    : >"$out"
   fi
+  [[ $kind == check || $kind == wc ]] && : >"$out"
   local code
   code=$(field "$line" status)
   if [[ $code != 0 && -z "${shown_status[$s:$kind]:-}" ]]; then
