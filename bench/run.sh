@@ -147,6 +147,8 @@ run_once() {
     m50k-lower:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 lower) ;;
     l*:floor) line=$("${m[@]}" -- "$bin/floor_copy" "$st/$s" HLOOKUP.BB HLOOKUP.NEW) ;;
     l*:cp) line=$("${m[@]}" -C "$st/$s" -- /bin/cp HLOOKUP.BB HLOOKUP.CPY) ;;
+    l*:check) line=$("${m[@]}" -C "$homes/$s" -- "$morskale" --check) ;;
+    l*:wc) line=$("${m[@]}" -C "$st/$s" -- "$(command -v wc)" -l HLOOKUP.BB) ;;
   esac
   if [[ $kind == program ]]; then
     case "$s" in
@@ -154,6 +156,10 @@ run_once() {
       *) outcome[$s]=$(talviren_outcome "$s") ;;
     esac
   fi
+  if [[ $kind == check ]]; then  # its summary is its result, not a note
+    outcome[$s:check]="$(tail -n 1 "$out"), exit status $(field "$line" status)"
+  fi
+  [[ $kind == check || $kind == wc ]] && : >"$out"
   local code
   code=$(field "$line" status)
   if [[ $code != 0 && -z "${shown_status[$s:$kind]:-}" ]]; then
@@ -268,11 +274,31 @@ run_morskale_case() {
 run_morskale_case "morskale 1: 500 into 1,000,000" l1m
 run_morskale_case "morskale 2: 500 into 100,000" l100k
 
+# morskale --check reads the lookup file once and writes nothing; its floor is wc -l, which
+# reads the file in blocks and counts its line ends. No time target; memory as for a run.
+declare -A check_rss=()
+run_check_case() {
+  local label=$1 s=$2 r
+  log "measuring: $label"
+  measure_case "$s" check wc
+  check_rss[$s]=${rss[check]}
+  r=$(ratio "${wall[check]}" "${wall[wc]}")
+  add_row "$row_format" "$label" "$(secs "${wall[check]}")" "$(secs "${wall[wc]}")" "$r" "-" \
+    "$(printf '%.3f' "${user[check]}")" "$(printf '%.3f' "${sys[check]}")" \
+    "$(mib "${rss[check]}") MiB" "$(verdict "$(mib "${rss[check]}")" '<' 8)"
+  outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s:check]}")")
+}
+
+run_check_case "morskale --check: 1,000,000" l1m
+run_check_case "morskale --check: 100,000" l100k
+
 # --- report ----------------------------------------------------------------------------------
 
 growth=$((rss_50k - rss_5k))
 spread=$((morskale_rss[l1m] - morskale_rss[l100k]))
 spread=${spread#-}
+check_spread=$((check_rss[l1m] - check_rss[l100k]))
+check_spread=${check_spread#-}
 
 echo
 revision=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
@@ -291,7 +317,9 @@ printf '%-34s %s\n' "talviren memory growth" \
   "5,000: $(mib "$rss_5k") MiB, 50,000: $(mib "$rss_50k") MiB, difference $(mib "$growth") MiB $(verdict "$(mib "$growth")" '<=' 2) (target <= 2 MiB)"
 printf '%-34s %s\n' "morskale memory, 100k vs 1M" \
   "100,000: $(mib "${morskale_rss[l100k]}") MiB, 1,000,000: $(mib "${morskale_rss[l1m]}") MiB, difference $(mib "$spread") MiB $(verdict "$(mib "$spread")" '<=' 1) (target <= 1 MiB)"
-echo "targets: talviren ratio <= 1.5, morskale ratio <= 2; peak RSS < 8 MiB"
+printf '%-34s %s\n' "--check memory, 100k vs 1M" \
+  "100,000: $(mib "${check_rss[l100k]}") MiB, 1,000,000: $(mib "${check_rss[l1m]}") MiB, difference $(mib "$check_spread") MiB $(verdict "$(mib "$check_spread")" '<=' 1) (target <= 1 MiB)"
+echo "targets: talviren ratio <= 1.5, morskale ratio <= 2 (--check: none, floor wc -l); peak RSS < 8 MiB"
 
 # --- system calls ----------------------------------------------------------------------------
 
@@ -318,4 +346,5 @@ if ((syscalls)); then
   count_calls m50k-lower program "$homes/m50k-lower" "$talviren"
   count_calls l1m program "$homes/l1m" "$morskale"
   count_calls l1m floor "$st/l1m" "$bin/floor_copy" "$st/l1m" HLOOKUP.BB HLOOKUP.NEW
+  count_calls l1m check "$homes/l1m" "$morskale" --check
 fi

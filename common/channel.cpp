@@ -40,6 +40,12 @@ struct channel {
   long file_pos = 0;         // output, append: where the next write-out goes in the file
   long lines_end = 0;        // output, append: where the whole lines written out so far end
   long written_back = 0;     // output, append: up to where the disk was asked to write already
+
+  // What a check of the file needs beside its lines.
+  long nul_dropped = 0;   // input: NUL bytes the reads have dropped
+  bool line_cut = false;  // input: the last line read ended at the end of the data
+  bool end_seen = false;  // input: data_end_of has looked past the end already
+  data_end end;           // input: what it found there
 };
 
 channel g_channels[kLastChannel + 1];
@@ -224,6 +230,7 @@ int collect_unquoted(channel& c, Text& field, bool blank_ends) {
       continue;
     }
     after_dropped_lf = b == kLF;
+    if (b == 0) ++c.nul_dropped;
     if (b == 0 || b == kLF) continue;
     collect(field, static_cast<unsigned char>(b));
   }
@@ -403,7 +410,10 @@ Text read_field(int number) {
       b = next_byte(c);
       if (b < 0) return field;
       if (b == '"') break;
-      if (b != 0) collect(field, static_cast<unsigned char>(b));
+      if (b == 0)
+        ++c.nul_dropped;
+      else
+        collect(field, static_cast<unsigned char>(b));
     }
     take_field_end(c);
     return field;
@@ -472,6 +482,7 @@ void read_line_into(int number, Text& line) {
   for (;;) {
     if (c.end_mark || !refill(c)) {
       c.end_mark = true;
+      c.line_cut = true;
       break;
     }
     // Take the run of ordinary bytes in one piece.
@@ -496,9 +507,13 @@ void read_line_into(int number, Text& line) {
       continue;
     }
     int b = next_byte(c);
-    if (b < 0) break;  // Ctrl-Z
+    if (b < 0) {  // Ctrl-Z
+      c.line_cut = true;
+      break;
+    }
     if (b == 0) {
       previous = 0;
+      ++c.nul_dropped;
       continue;
     }
     // b is a CR.
@@ -558,4 +573,30 @@ void sync_current_directory() {
 Text channel_file_name(int number) {
   if (number < 1 || number > kLastChannel || !g_channels[number].open) return Text();
   return g_channels[number].name;
+}
+
+long nul_bytes_dropped(int number) {
+  return reading_channel(number).nul_dropped;
+}
+
+data_end data_end_of(int number) {
+  channel& c = reading_channel(number);
+  if (!c.end_mark || c.end_seen) return c.end;
+  c.end_seen = true;
+  c.end.within_line = c.line_cut;
+  // At a Ctrl-Z the byte source stays on it; at the physical end the buffer is used up.
+  if (c.pos >= c.len || c.buffer[c.pos] != kCtrlZ) return c.end;
+  c.end.at_ctrl_z = true;
+  size_t from = c.pos + 1;
+  for (;;) {
+    for (size_t i = from; i < c.len; ++i)
+      if (c.buffer[i] != kCtrlZ) ++c.end.bytes_after;
+    long r = fs.read(c.fd, c.buffer.data(), c.buffer.size());
+    if (r < 0) fail_system(r);
+    if (r == 0) break;
+    c.len = static_cast<size_t>(r);
+    from = 0;
+  }
+  c.pos = c.len = 0;
+  return c.end;
 }

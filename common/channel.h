@@ -76,3 +76,18 @@ void sync_current_directory();
 
 // The name of the file open on `channel` as it stands on disk; "" when the channel is closed.
 Text channel_file_name(int channel);
+
+// What the lines read from an input channel do not show (for checking a file as it is read).
+// The NUL bytes the reads of the channel have dropped so far.
+long nul_bytes_dropped(int channel);
+
+// How the data of an input channel ended, once at_end has said so (all false and 0 before).
+struct data_end {
+  bool at_ctrl_z = false;    // a Ctrl-Z ended it, not the physical end of the file
+  bool within_line = false;  // the last line read ended there, without its line end
+  long bytes_after = 0;      // bytes after that Ctrl-Z, further Ctrl-Z bytes not counted: the
+                             // bytes no read ever sees
+};
+// The first call after the end reads the rest of the file to count them; later calls give the
+// same answer.
+data_end data_end_of(int channel);

@@ -53,6 +53,22 @@ int run_body(const program& p) {
   return status;
 }
 
+int run_check(const program& p) {
+  int saved_directory = save_working_directory();
+  int status = kExitUnreadable;
+  try {
+    status = p.check();
+    close_all();
+  } catch (const Failure& failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", p.executable, failure_message(failure.number));
+    status = kExitUnreadable;
+  }
+  reset_core_state();
+  restore_working_directory(saved_directory);
+  return status;
+}
+
 }  // namespace
 
 int run_program(const program& p, int argc, const char* const* argv) {
@@ -65,7 +81,8 @@ int run_program(const program& p, int argc, const char* const* argv) {
     std::printf("%s %s\n", p.executable, program_version());
     return kExitNormal;
   }
-  std::fprintf(stderr, "usage: %s [--help | --version]  (a run takes no arguments)\n",
-               p.executable);
+  if (argc == 2 && p.check && std::strcmp(argv[1], "--check") == 0) return run_check(p);
+  std::fprintf(stderr, "usage: %s [--help | --version%s]  (a run takes no arguments)\n",
+               p.executable, p.check ? " | --check" : "");
   return kExitUsage;
 }

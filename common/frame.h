@@ -15,16 +15,21 @@ struct program {
   bool report_line;        // the report names the failing statement as "line N of "
   const char* usage;       // the text of --help
   void (*body)();          // the run itself; its own state lives and ends inside it
+  // The body of "--check", returning its exit status; nullptr for a program without one.
+  int (*check)() = nullptr;
 };
 
 // Exit statuses.
 constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitUnreadable = 2;  // "--check": its file could not be read
 
 // Runs `p` as its command line asks. No argument: the run, 0 at a normal end, 1 after the error
 // report. "--help" or "--version" alone: the text on standard output, 0, no file touched. Any
-// other arguments: a one-line usage message on standard error, 2, no file touched.
+// other arguments: a one-line usage message on standard error, 2, no file touched. A program
+// with a check also takes "--check" alone: the check, its exit status, and afterwards the same
+// tidy-up as after a run (a failure it lets out: "<executable>: <message>" on standard error, 2).
 int run_program(const program& p, int argc, const char* const* argv);
 
 // The version both programs print, as the build declares it.

@@ -42,3 +42,20 @@ bool is_ready_record(const Text& line) {
 void refuse_lf_line(std::string_view line) {
   if (line.find('\n') != std::string_view::npos) fail(kBadFileMode);
 }
+
+record_layout_fault record_layout_fault_of(std::string_view line) {
+  auto at = [&](size_t column) { return column <= line.size() ? line[column - 1] : '\0'; };
+  // The wide field: a blank in front of a six-character call whose third character is a letter.
+  auto code = [&](size_t column) { return static_cast<unsigned char>(at(column)); };
+  const bool wide = at(1) == ' ' && code(4) >= 65 && code(7) > 32;
+  const size_t width = wide ? 7 : 6;
+  if (text_left_view(line, 6).find_first_not_of(' ') == std::string_view::npos)
+    return {1, "a call"};
+  if (at(3) == '\0' || code(3) > 57)
+    return {3, "the call's digit (a character no higher than \"9\")"};
+  for (size_t column = width + 1; column <= width + 6; ++column)
+    if (at(column) != ' ') return {static_cast<int>(column), "a blank"};
+  if (at(width + 7) != '.')
+    return {static_cast<int>(width + 7), "the \".\" that begins the address"};
+  return {0, ""};
+}

@@ -44,3 +44,16 @@ bool is_ready_record(const Text& line);
 // Fails with "Bad file mode" when `line` holds an LF: such a "line" is a whole file with LF-only
 // line ends, which the programs do not read as lines.
 void refuse_lf_line(std::string_view line);
+
+// Where a line departs from the lookup record's layout: column 0 when it has it. The layout: a
+// call field of 6 characters that holds a call and whose column 3 is at most "9" (a 7-character
+// field in the one wide case: a blank, then a call of 6 characters whose third is a letter),
+// then blanks to column 12 (13), then the address text, beginning with "." in column 13 (14).
+// `expected` says what that column should hold; a line may also end before it.
+//   record_layout_fault_of("QX0ABC      .CA.USA.NA").column == 0
+//   record_layout_fault_of("QX0ABC     .CA.USA.NA").column == 12  ("a blank")
+struct record_layout_fault {
+  int column;            // 1-based
+  const char* expected;  // "a blank", ...
+};
+record_layout_fault record_layout_fault_of(std::string_view line);

@@ -3,6 +3,7 @@
 #include "failure.h"
 #include "frame.h"
 #include "harvest_intake.h"
+#include "lookup_check.h"
 #include "lookup_merge.h"
 #include "rotation.h"
 #include "run_lock.h"
@@ -22,7 +23,7 @@ enum statement : int {
 };
 
 const char kUsage[] =
-    "usage: morskale [--help | --version]\n"
+    "usage: morskale [--help | --version | --check]\n"
     "\n"
     "Merges the route lines that talviren harvested into the station's lookup file.\n"
     "Run without arguments from the directory that holds MORSKALE.INI; its first line names\n"
@@ -31,6 +32,11 @@ const char kUsage[] =
     "In the message directory it reads LOOKUP.IN, merges its usable lines into HLOOKUP.BB\n"
     "(through HLOOKUP.NEW, keeping the previous file as HLOOKUP.OLD), appends every added or\n"
     "changed record to NEWADR.IN, and removes the harvest it has used.\n"
+    "\n"
+    "--check reads HLOOKUP.BB as a run would find it and changes nothing: it prints one line\n"
+    "per problem (a line out of order, a call on more than one line, a line that is not a\n"
+    "lookup record), then a summary; exit status 0 without a problem, 1 with any, 2 when the\n"
+    "file cannot be read.\n"
     "\n"
     "Exit status: 0 after a normal run, 1 after an error report, 2 for a bad argument.\n";
 
@@ -63,7 +69,7 @@ void update_lookup_file() {
 }
 
 int morskale_main(int argc, const char* const* argv) {
-  static const program kMorskale = {"MORSKALE", "morskale", 0x2B02,
-                                    false,      kUsage,     update_lookup_file};
+  static const program kMorskale = {"MORSKALE", "morskale",         0x2B02,           false,
+                                    kUsage,     update_lookup_file, check_lookup_file};
   return run_program(kMorskale, argc, argv);
 }

@@ -5,6 +5,8 @@
 // ...) always holds ".USA." and a two-letter element found in the state-code list.
 #pragma once
 
+#include <string_view>
+
 #include "text.h"
 
 // The 52 two-letter codes, blank-separated, 155 characters. A piece is "found" in it by plain

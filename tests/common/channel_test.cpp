@@ -176,6 +176,58 @@ TEST_F(ChannelFile, EndMarkStaysSet) {
   }
 }
 
+// What a check of a file learns beside its lines: the NUL bytes dropped, and how the data
+// ended (a Ctrl-Z inside a line or at its start, and the bytes after it no read ever sees).
+TEST_F(ChannelFile, WhatTheLinesDoNotShow) {
+  const Text z(1, kZ);
+  struct end_case {
+    const char* name;
+    Text bytes;
+    int lines;
+    long nul_bytes;
+    bool at_ctrl_z, within_line;
+    long bytes_after;
+  };
+  const end_case cases[] = {
+      {"physical end after a line end", "a\r\nb\r\n", 2, 0, false, false, 0},
+      {"physical end inside a line", "a\r\nb", 2, 0, false, true, 0},
+      {"empty file", "", 0, 0, false, false, 0},
+      {"Ctrl-Z as the last byte", "a\r\n" + z, 1, 0, true, false, 0},
+      {"Ctrl-Z padding only", "a\r\n" + z + z + z, 1, 0, true, false, 0},
+      {"Ctrl-Z at a line start, bytes after", "a\r\n" + z + "b\r\n", 1, 0, true, false, 3},
+      {"Ctrl-Z inside a line", "ab" + z + "cd", 1, 0, true, true, 2},
+      {"Ctrl-Z first", z + "abc", 0, 0, true, false, 3},
+      {"Ctrl-Z bytes after it not counted", "a\r" + z + "b" + z + "c" + z, 1, 0, true, false, 2},
+      {"Ctrl-Z at a block start", kBlock + "\r" + z + "x", 1, 0, true, false, 1},
+      {"bytes after a Ctrl-Z over many blocks", "a" + z + Text(200000, 'y'), 1, 0, true, true,
+       200000},
+      {"NUL bytes dropped", Text("a\0b\r\n\0\0\r\n", 9), 2, 3, false, false, 0},
+      {"NUL in a plain-looking block", kBlock + Text(1, '\0') + "\r\n", 1, 1, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    put("IN.TXT", c.bytes);
+    open_file("IN.TXT", mode_input, 1);
+    const data_end before = data_end_of(1);
+    EXPECT_FALSE(before.at_ctrl_z || before.within_line || before.bytes_after) << c.name;
+    int lines = 0;
+    while (!at_end(1)) {
+      read_line(1);
+      ++lines;
+    }
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(nul_bytes_dropped(1), c.nul_bytes) << c.name;
+    for (int call = 1; call <= 2; ++call) {  // the second call gives the same answer
+      const data_end end = data_end_of(1);
+      EXPECT_EQ(end.at_ctrl_z, c.at_ctrl_z) << c.name << ", call " << call;
+      EXPECT_EQ(end.within_line, c.within_line) << c.name << ", call " << call;
+      EXPECT_EQ(end.bytes_after, c.bytes_after) << c.name << ", call " << call;
+    }
+    EXPECT_TRUE(at_end(1)) << c.name;
+    EXPECT_EQ(failure_of([] { read_line(1); }), kInputPastEndOfFile) << c.name;
+    close_file(1);
+  }
+}
+
 TEST_F(ChannelFile, SameFileOnTwoInputChannelsReadsIndependently) {
   put("IN.TXT", "one\r\ntwo\r\n");
   open_file("IN.TXT", mode_input, 1);

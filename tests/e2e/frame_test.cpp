@@ -16,11 +16,12 @@ struct program_case {
   const char* name;
   const char* path;
   const char* report_head;  // what the report says before the address, after the message
+  const char* options;      // as the usage line lists them
 };
 
 const program_case kPrograms[] = {
-    {"talviren", TALVIREN_PATH, " in line 10 of module TALVIREN at address "},
-    {"morskale", MORSKALE_PATH, " in module MORSKALE at address "},
+    {"talviren", TALVIREN_PATH, " in line 10 of module TALVIREN at address ", "--help | --version"},
+    {"morskale", MORSKALE_PATH, " in module MORSKALE at address ", "--help | --version | --check"},
 };
 
 std::string report_pattern(const program_case& p, const std::string& message) {
@@ -106,7 +107,7 @@ TEST(Frame, ArgumentsOtherThanNoneTouchNoFile) {
       std::string label = std::string(p.name) + " " + c.args[0];
       EXPECT_EQ(r.status, c.status) << label;
       if (c.help_on_out) {
-        EXPECT_EQ(r.out.rfind(std::string("usage: ") + p.name + " [--help | --version]\n", 0), 0u)
+        EXPECT_EQ(r.out.rfind(std::string("usage: ") + p.name + " [" + p.options + "]\n", 0), 0u)
             << label << r.out;
         EXPECT_EQ(r.err, "") << label;
       } else if (c.version_on_out) {
@@ -114,8 +115,8 @@ TEST(Frame, ArgumentsOtherThanNoneTouchNoFile) {
         EXPECT_EQ(r.err, "") << label;
       } else {
         EXPECT_EQ(r.out, "") << label;
-        EXPECT_EQ(r.err, std::string("usage: ") + p.name +
-                             " [--help | --version]  (a run takes no arguments)\n")
+        EXPECT_EQ(r.err, std::string("usage: ") + p.name + " [" + p.options +
+                             "]  (a run takes no arguments)\n")
             << label;
       }
       EXPECT_EQ(list_dir(s.home()), before_home) << label;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lookup_record.h"
 #include "station_dir.h"
 #include "text.h"
 
@@ -261,6 +262,54 @@ TEST(RouteNormalise, Table) {
 TEST(RouteNormalise, TableBackwards) {
   const auto& table = cases();
   for (auto it = table.rbegin(); it != table.rend(); ++it) check_row(*it);
+}
+
+// Every record the normalisation builds has the layout a check of the lookup file expects.
+TEST(RecordLayout, EveryBuiltRecordHasIt) {
+  int records = 0;
+  for (const auto& c : cases()) {
+    if (c.record.empty()) continue;
+    ++records;
+    const record_layout_fault fault = record_layout_fault_of(c.record);
+    EXPECT_EQ(fault.column, 0) << c.note << ": " << shown(c.record) << " departs at column "
+                               << fault.column << " (" << fault.expected << ")";
+  }
+  EXPECT_GT(records, 20);
+}
+
+TEST(RecordLayout, WhereALineDepartsFromIt) {
+  struct layout_case {
+    const char* note;
+    Text line;
+    int column;
+    Text expected;
+  };
+  const layout_case table[] = {
+      {"record", "QX0ABC      .CA.USA.NA", 0, ""},
+      {"blank in front, padded", " Q0AB       .CA.USA.NA", 0, ""},
+      {"wide call field", " N0CALL      .TX.USA.NA", 0, ""},
+      {"address alone, no more", "QX0ABC      .", 0, ""},
+      {"five blanks", "QX0ABC     .CA.USA.NA", 12, "a blank"},
+      {"seven blanks", "QX0ABC       .CA.USA.NA", 13, "the \".\" that begins the address"},
+      {"a tab for the blanks", "QX0ABC\t.CA.USA.NA", 7, "a blank"},
+      {"a tab for the blanks after a blank in front", " Q0ABC\t.CA.USA.NA", 7, "a blank"},
+      {"no address", "QX0ABC      ", 13, "the \".\" that begins the address"},
+      {"call only", "QX0ABC", 7, "a blank"},
+      {"call not aligned", "Q0ABC       .CA.USA.NA", 3,
+       "the call's digit (a character no higher than \"9\")"},
+      {"short line", "QX", 3, "the call's digit (a character no higher than \"9\")"},
+      {"no call", "            .CA.USA.NA", 1, "a call"},
+      {"wide field, address one column early", " N0CALL     .TX.USA.NA", 13, "a blank"},
+      {"seventh character without the blank in front", "QX0ABCD      .CA.USA.NA", 7, "a blank"},
+      {"seventh character after a digit third", " Q01234      .CA.USA.NA", 7, "a blank"},
+  };
+  for (const auto& c : table) {
+    const record_layout_fault fault = record_layout_fault_of(c.line);
+    EXPECT_EQ(fault.column, c.column) << c.note;
+    if (c.column != 0) {
+      EXPECT_EQ(Text(fault.expected), c.expected) << c.note;
+    }
+  }
 }
 
 TEST(RouteNormalise, StateCodeList) {

@@ -1,0 +1,313 @@
+// `morskale --check` on fixture stations, through the built program: what it reports for each
+// kind of problem, its exit status, and that it leaves every file of the station as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <map>
+
+#include "station_dir.h"
+
+namespace {
+
+const std::string kZ(1, '\x1a');  // Ctrl-Z
+
+// A lookup record: call field (6 characters), six blanks, address.
+std::string rec(const std::string& call6, const std::string& address) {
+  return call6 + std::string(6, ' ') + address;
+}
+
+const std::string A0 = rec(" Q0AAA", ".#SOCAL.CA.USA.NA");
+const std::string QA0 = rec("QX0AAA", ".TX.USA.NA");  // same key as A0, another call
+const std::string B0 = rec(" Q0BBB", ".AZ.USA.NA");
+const std::string C1 = rec(" Q1CCC", ".NY.USA.NA");
+const std::string D2 = rec(" Q2DDD", ".OH.USA.NA");
+const std::string WIDE = " N3CALL      .TX.USA.NA";  // the wide call field: a blank and six
+const std::string E9 = rec(" Q9EEE", ".WA.USA.NA");
+
+struct check_case {
+  const char* name;
+  std::string lookup;            // the bytes of HLOOKUP.BB
+  std::vector<std::string> out;  // the lines expected on standard output
+  int status;
+};
+
+const std::string kNotALine = "not a lookup record: ";
+const std::string kDot = "the \".\" that begins the address";
+
+const check_case kCases[] = {
+    {"a clean file", crlf({A0, QA0, B0, C1, D2, WIDE, E9}), {"HLOOKUP.BB: 7 lines, 0 problems"}, 0},
+    {"an empty file", "", {"HLOOKUP.BB: 0 lines, 0 problems"}, 0},
+    {"a single record", crlf({C1}), {"HLOOKUP.BB: 1 line, 0 problems"}, 0},
+    {"a last line without its line end", crlf({A0}) + C1, {"HLOOKUP.BB: 2 lines, 0 problems"}, 0},
+    {"a Ctrl-Z as the last byte", crlf({A0, C1}) + kZ, {"HLOOKUP.BB: 2 lines, 0 problems"}, 0},
+    {"Ctrl-Z padding at the end", crlf({A0}) + kZ + kZ + kZ, {"HLOOKUP.BB: 1 line, 0 problems"}, 0},
+
+    // Order.
+    {"a line out of order",
+     crlf({A0, C1, B0, D2}),
+     {"HLOOKUP.BB:3: out of order: its ordering key \"0BBB\" orders before \"1CCC\" of line 2",
+      "HLOOKUP.BB: 4 lines, 1 problem"},
+     1},
+    {"a blank orders before a letter: two-letter suffix first",
+     crlf({rec("QX0AAB", ".CA.USA.NA"), rec("QX0AA ", ".CA.USA.NA")}),
+     {"HLOOKUP.BB:2: out of order: its ordering key \"0AA \" orders before \"0AAB\" of line 1",
+      "HLOOKUP.BB: 2 lines, 1 problem"},
+     1},
+    {"equal keys need no order in their first two characters",
+     crlf({QA0, A0, B0}),
+     {"HLOOKUP.BB: 3 lines, 0 problems"},
+     0},
+    {"a line far out of place is reported once, on the line after it",
+     crlf({A0, E9, B0, C1, D2}),
+     {"HLOOKUP.BB:3: out of order: its ordering key \"0BBB\" orders before \"9EEE\" of line 2",
+      "HLOOKUP.BB: 5 lines, 1 problem"},
+     1},
+    {"control bytes in a key are shown",
+     crlf({E9, "QX\t\t\t\t      .CA.USA.NA"}),
+     {"HLOOKUP.BB:2: out of order: its ordering key \"<09><09><09><09>\" orders before \"9EEE\" "
+      "of line 1",
+      "HLOOKUP.BB: 2 lines, 1 problem"},
+     1},
+
+    // Repeated calls.
+    {"a call on two lines",
+     crlf({A0, rec(" Q0AAA", ".#NOCAL.CA.USA.NA"), B0}),
+     {"HLOOKUP.BB:2: repeats the call \" Q0AAA\" of line 1", "HLOOKUP.BB: 3 lines, 1 problem"},
+     1},
+    {"every later line names the first",
+     crlf({A0, QA0, A0, A0, B0}),
+     {"HLOOKUP.BB:3: repeats the call \" Q0AAA\" of line 1",
+      "HLOOKUP.BB:4: repeats the call \" Q0AAA\" of line 1", "HLOOKUP.BB: 5 lines, 2 problems"},
+     1},
+    {"a repeat after lines of another key is found in a file out of order only as the order",
+     crlf({A0, C1, A0}),
+     {"HLOOKUP.BB:3: out of order: its ordering key \"0AAA\" orders before \"1CCC\" of line 2",
+      "HLOOKUP.BB: 3 lines, 1 problem"},
+     1},
+    {"an empty line does not end a stretch of one key",
+     crlf({A0, "", A0}),
+     {"HLOOKUP.BB:2: empty line", "HLOOKUP.BB:3: repeats the call \" Q0AAA\" of line 1",
+      "HLOOKUP.BB: 3 lines, 2 problems"},
+     1},
+
+    // Lines that are not lookup records.
+    {"an empty line",
+     crlf({A0, "", C1}),
+     {"HLOOKUP.BB:2: empty line", "HLOOKUP.BB: 3 lines, 1 problem"},
+     1},
+    {"layouts",
+     crlf({" Q0AAA     .CA.USA.NA", " Q0AAB       .CA.USA.NA", " Q0AAC\t.CA.USA.NA",
+           " Q0AAD      CA.USA.NA", " Q0AAE", "Q0AAF       .CA.USA.NA"}),
+     {"HLOOKUP.BB:1: " + kNotALine + "column 12 should be a blank",
+      "HLOOKUP.BB:2: " + kNotALine + "column 13 should be " + kDot,
+      "HLOOKUP.BB:3: " + kNotALine + "column 7 should be a blank",
+      "HLOOKUP.BB:4: " + kNotALine + "column 13 should be " + kDot,
+      "HLOOKUP.BB:5: " + kNotALine + "it ends before column 7, which should be a blank",
+      "HLOOKUP.BB:6: " + kNotALine + "column 3 should be the call's digit (a character no " +
+          "higher than \"9\")",
+      "HLOOKUP.BB: 6 lines, 6 problems"},
+     1},
+    {"a line holding an LF",
+     crlf({A0, "Q1CCC  .NY\nQ2DDD  .OH", E9}),
+     {"HLOOKUP.BB:2: holds an LF (LF-only line ends?): a run fails here with \"Bad file mode\"",
+      "HLOOKUP.BB: 3 lines, 1 problem"},
+     1},
+    {"a line holding a NUL",
+     crlf({A0, std::string(" Q1C\0CC      .NY.USA.NA", 23), E9}),
+     {"HLOOKUP.BB:2: holds a NUL byte, which a run drops", "HLOOKUP.BB: 3 lines, 1 problem"},
+     1},
+    {"a Ctrl-Z at the start of a line, before the end",
+     crlf({A0, C1}) + kZ + crlf({E9}),
+     {"HLOOKUP.BB:3: a Ctrl-Z before the end of the file: a run never reads the 24 bytes after "
+      "it",
+      "HLOOKUP.BB: 2 lines, 1 problem"},
+     1},
+    {"a Ctrl-Z inside a line",
+     crlf({A0}) + " Q1" + kZ + "X",
+     {"HLOOKUP.BB:2: " + kNotALine + "it ends before column 7, which should be a blank",
+      "HLOOKUP.BB:2: a Ctrl-Z before the end of the file: a run never reads the 1 byte after it",
+      "HLOOKUP.BB: 2 lines, 2 problems"},
+     1},
+    {"a line too long for a run, and no further",
+     crlf({A0, std::string(40000, 'x'), "", "", E9}),
+     {"HLOOKUP.BB:2: longer than 32767 bytes: a run fails here with \"Out of string space\"; "
+      "checked no further",
+      "HLOOKUP.BB: 2 lines, 1 problem"},
+     1},
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string r;
+  for (const std::string& l : lines) r += l + "\n";
+  return r;
+}
+
+TEST(Check, ProblemKinds) {
+  for (const auto& c : kCases) {
+    station s;
+    write_file(s.msg("HLOOKUP.BB"), c.lookup);
+    process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, joined(c.out)) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+}
+
+// The file is found in any letter case and named as it is spelled on disk.
+TEST(Check, LowerCaseFileName) {
+  station s;
+  write_file(s.msg("hlookup.bb"), crlf({A0, A0}));
+  process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, joined({"hlookup.bb:2: repeats the call \" Q0AAA\" of line 1",
+                           "hlookup.bb: 2 lines, 1 problem"}));
+  EXPECT_EQ(list_dir(s.msgs()), std::vector<std::string>{"hlookup.bb"});
+}
+
+// A message directory that does not exist leaves the check where it started, as it leaves a run.
+TEST(Check, MissingMessageDirectoryReadsTheStartDirectory) {
+  temp_dir d;
+  write_file(d / "MORSKALE.INI", "MSGDIR=" + d.path + "/nowhere\r\nHOMEDIR=" + d.path + "\r\n");
+  write_file(d / "HLOOKUP.BB", crlf({C1, A0}));
+  process_result r = run_process(MORSKALE_PATH, {"--check"}, d.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("HLOOKUP.BB:2: out of order"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Invalid directory"), std::string::npos) << r.err;
+}
+
+// The station's files with their bytes and modification times, and the two directories'
+// times: a file created, written, renamed or deleted changes one of them.
+using snapshot = std::map<std::string, std::pair<std::string, long long>>;
+
+long long modified_ns(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+snapshot snapshot_of(const station& s) {
+  snapshot r;
+  for (const std::string& dir : {s.home(), s.msgs()}) {
+    r[dir] = {"<directory>", modified_ns(dir)};
+    for (const std::string& name : list_dir(dir)) {
+      const std::string path = dir + "/" + name;
+      r[path] = {read_file(path).value_or("<directory>"), modified_ns(path)};
+    }
+  }
+  return r;
+}
+
+// Puts every time of the station an hour back, so that any change would show in it.
+void age(const station& s) {
+  const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  for (const std::string& dir : {s.msgs(), s.home()}) {
+    for (const std::string& name : list_dir(dir))
+      utimensat(AT_FDCWD, (dir + "/" + name).c_str(), hour_ago, 0);
+    utimensat(AT_FDCWD, dir.c_str(), hour_ago, 0);
+  }
+}
+
+// A station with every file of a run, and one with the lookup file alone (where a run would
+// create the harvest and the log when it opens them).
+TEST(Check, ChangesNothingInTheStation) {
+  struct station_case {
+    const char* what;
+    std::string lookup;
+    bool full;
+  };
+  const station_case cases[] = {
+      {"clean, every file", crlf({A0, B0, C1}), true},
+      {"problems, every file", crlf({C1, A0, A0, "", "x\ny"}) + kZ + "hidden", true},
+      {"clean, the lookup file alone", crlf({A0, B0, C1}), false},
+      {"problems, the lookup file alone", crlf({C1, A0}) + kZ + "hidden", false},
+  };
+  for (const auto& c : cases) {
+    station s;
+    write_file(s.msg("HLOOKUP.BB"), c.lookup);
+    if (c.full) {
+      write_file(s.msg("HLOOKUP.OLD"), crlf({A0}));
+      write_file(s.msg("LOOKUP.IN"), "R:240415/1532Z 4411@:QX0ABC.#SOCAL.CA.USA.NA\r\n");
+      write_file(s.msg("NEWADR.IN"), crlf({B0}));
+      write_file(s.msg("MSGNO.FIL"), " 12 \r\n");
+    }
+    age(s);
+    const snapshot before = snapshot_of(s);
+    process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
+    EXPECT_LE(r.status, 1) << c.what << r.err;
+    EXPECT_NE(r.out.find("HLOOKUP.BB: "), std::string::npos) << c.what;
+    const snapshot after = snapshot_of(s);
+    for (const auto& [path, is] : after)
+      EXPECT_TRUE(before.count(path)) << c.what << ": " << path << " was created";
+    for (const auto& [path, was] : before) {
+      auto now = after.find(path);
+      ASSERT_NE(now, after.end()) << c.what << ": " << path << " is gone";
+      EXPECT_EQ(visible(now->second.first), visible(was.first)) << c.what << ": " << path;
+      EXPECT_EQ(now->second.second, was.second) << c.what << ": " << path << " was modified";
+    }
+  }
+}
+
+// No lookup file: status 2, the failure in the station's words, and nothing created.
+TEST(Check, UnreadableFilesEndWithStatusTwo) {
+  struct unreadable_case {
+    const char* name;
+    bool settings, lookup_is_directory;
+    std::string err;
+  };
+  const unreadable_case cases[] = {
+      {"no HLOOKUP.BB", true, false, "morskale: HLOOKUP.BB: File not found\n"},
+      {"HLOOKUP.BB a directory", true, true, "morskale: HLOOKUP.BB: Path/File access error\n"},
+      {"no MORSKALE.INI", false, false, "morskale: MORSKALE.INI: File not found\n"},
+  };
+  for (const auto& c : cases) {
+    station s;
+    if (!c.settings) std::remove((s.home() + "/MORSKALE.INI").c_str());
+    if (c.lookup_is_directory) make_dir(s.msg("HLOOKUP.BB"));
+    const auto home_before = list_dir(s.home()), msgs_before = list_dir(s.msgs());
+    process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(list_dir(s.home()), home_before) << c.name;
+    EXPECT_EQ(list_dir(s.msgs()), msgs_before) << c.name;
+  }
+}
+
+// The option belongs to morskale alone and stands alone; --help tells of it.
+TEST(Check, ArgumentsAroundIt) {
+  struct argument_case {
+    const char* program;
+    std::vector<std::string> args;
+    int status;
+    std::string out_has, err_has;
+  };
+  const argument_case cases[] = {
+      {TALVIREN_PATH, {"--check"}, 2, "", "usage: talviren [--help | --version]"},
+      {MORSKALE_PATH,
+       {"--check", "--check"},
+       2,
+       "",
+       "usage: morskale [--help | --version | --check]"},
+      {MORSKALE_PATH, {"--check", "extra"}, 2, "", "usage: morskale"},
+      {MORSKALE_PATH, {"--CHECK"}, 2, "", "usage: morskale"},
+      {MORSKALE_PATH, {"--help"}, 0, "--check reads HLOOKUP.BB", ""},
+  };
+  for (const auto& c : cases) {
+    station s;
+    write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
+    const auto home_before = list_dir(s.home()), msgs_before = list_dir(s.msgs());
+    process_result r = run_process(c.program, c.args, s.home());
+    const std::string label = std::string(c.program) + " " + c.args[0];
+    EXPECT_EQ(r.status, c.status) << label;
+    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << label << r.out;
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << label << r.err;
+    EXPECT_EQ(list_dir(s.home()), home_before) << label;
+    EXPECT_EQ(list_dir(s.msgs()), msgs_before) << label;
+  }
+  process_result help = run_process(TALVIREN_PATH, {"--help"}, "/");
+  EXPECT_EQ(help.out.find("--check"), std::string::npos) << help.out;
+}
+
+}  // namespace

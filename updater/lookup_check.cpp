@@ -1,0 +1,171 @@
+#include "lookup_check.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channel.h"
+#include "failure.h"
+#include "lookup_record.h"
+#include "name_index.h"
+#include "settings.h"
+#include "update_channels.h"
+
+namespace {
+
+struct check {
+  std::string name;  // the lookup file's name as spelled on disk
+  uint64_t lines = 0;
+  uint64_t problems = 0;
+};
+
+void report(check& c, uint64_t line, const std::string& what) {
+  std::printf("%s:%" PRIu64 ": %s\n", c.name.c_str(), line, what.c_str());
+  c.problems = c.problems + 1;
+}
+
+// A key or a call for a report, in double quotes, with control bytes shown as <XX>.
+std::string quoted(std::string_view t) {
+  std::string r = "\"";
+  for (unsigned char b : t) {
+    if (b < 32 || b == 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", b);
+      r += hex;
+    } else {
+      r += static_cast<char>(b);
+    }
+  }
+  return r + "\"";
+}
+
+std::string layout_problem(std::string_view line) {
+  const record_layout_fault fault = record_layout_fault_of(line);
+  if (fault.column == 0) return std::string();
+  const std::string column = std::to_string(fault.column);
+  if (static_cast<size_t>(fault.column) > line.size())
+    return "not a lookup record: it ends before column " + column + ", which should be " +
+           fault.expected;
+  return "not a lookup record: column " + column + " should be " + fault.expected;
+}
+
+// Repeated calls, in constant memory. Characters 3 to 6, the ordering key, are part of the call
+// field, so in a file in order every line of one call stands in the one stretch of lines that
+// share its key. Within a stretch a call (its first six characters, as the merge compares calls)
+// is told apart by its first two characters alone, so one table of 65536 line numbers, one for
+// each pair, holds the first line of every call of the stretch. An entry counts only when it
+// lies in the current stretch, so nothing is cleared when the next one begins. A file out of
+// order can hold a call again in another stretch; that repeat is not found, but the lines out
+// of order are reported, and once the file is in order a check finds every repeat.
+struct repeat_table {
+  std::vector<uint64_t> first_line = std::vector<uint64_t>(65536, 0);
+  uint64_t stretch_start = 0;  // the first line of the current stretch
+
+  // The line before `line` (number `number`, at least 6 characters) holding its call in the
+  // stretch, or 0 when it is the first.
+  uint64_t earlier_line_of_call(std::string_view line, uint64_t number) {
+    uint64_t& first =
+        first_line[static_cast<unsigned char>(line[0]) << 8 | static_cast<unsigned char>(line[1])];
+    if (first >= stretch_start) return first;  // stretch_start is 1 or more
+    first = number;
+    return 0;
+  }
+};
+
+// Reads the open lookup file to its end and reports what it finds.
+void check_lines(check& c) {
+  repeat_table repeats;
+  Text scratch;
+  long nul_bytes = 0;
+  bool keyed_before = false;  // a line with a key has been read
+  uint64_t previous_key = 0, previous_line = 0;
+  std::string previous_key_text;
+  while (!at_end(kLookupChannel)) {
+    std::string_view line;
+    try {
+      line = read_line_view(kLookupChannel, scratch);
+    } catch (const Failure& failure) {
+      if (failure.number != kOutOfStringSpace) throw;
+      c.lines = c.lines + 1;
+      report(c, c.lines,
+             "longer than 32767 bytes: a run fails here with \"Out of string space\"; checked "
+             "no further");
+      return;
+    }
+    c.lines = c.lines + 1;
+    const long nul_now = nul_bytes_dropped(kLookupChannel);
+    const bool held_nul = nul_now != nul_bytes;
+    nul_bytes = nul_now;
+
+    if (line.find('\n') != std::string_view::npos) {
+      report(c, c.lines,
+             "holds an LF (LF-only line ends?): a run fails here with \"Bad file mode\"");
+      continue;
+    }
+    if (held_nul)
+      report(c, c.lines, "holds a NUL byte, which a run drops");
+    else if (line.empty())
+      report(c, c.lines, "empty line");
+    else if (std::string problem = layout_problem(line); !problem.empty())
+      report(c, c.lines, problem);
+    if (line.empty()) continue;
+
+    const uint64_t key = ordering_key_code(line);
+    if (keyed_before && key < previous_key)
+      report(c, c.lines,
+             "out of order: its ordering key " + quoted(text_mid_view(line, 3, 4)) +
+                 " orders before " + quoted(previous_key_text) + " of line " +
+                 std::to_string(previous_line));
+    if (!keyed_before || key != previous_key) repeats.stretch_start = c.lines;
+    if (line.size() >= 6) {
+      if (uint64_t first = repeats.earlier_line_of_call(line, c.lines))
+        report(c, c.lines,
+               "repeats the call " + quoted(text_left_view(line, 6)) + " of line " +
+                   std::to_string(first));
+    }
+    keyed_before = true;
+    previous_key = key;
+    previous_line = c.lines;
+    previous_key_text.assign(text_mid_view(line, 3, 4));
+  }
+
+  const data_end end = data_end_of(kLookupChannel);
+  if (end.at_ctrl_z && end.bytes_after > 0)
+    report(c, end.within_line ? c.lines : c.lines + 1,
+           "a Ctrl-Z before the end of the file: a run never reads the " +
+               std::to_string(end.bytes_after) + (end.bytes_after == 1 ? " byte" : " bytes") +
+               " after it");
+}
+
+const char* plural(uint64_t n, const char* one, const char* more) {
+  return n == 1 ? one : more;
+}
+
+}  // namespace
+
+int check_lookup_file() {
+  std::string reading = "MORSKALE.INI";  // the file (or directory) a failure is on
+  check c;
+  try {
+    const settings dirs = read_settings();
+    reading = dirs.message_directory;
+    switch_directory(dirs.message_directory);
+    reading = "HLOOKUP.BB";
+    c.name = reading = look_up_name(reading).spelling;
+    open_file("HLOOKUP.BB", mode_input, kLookupChannel);
+    check_lines(c);
+    close_all();
+  } catch (const Failure& failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "morskale: %s: %s\n", reading.c_str(), failure_message(failure.number));
+    return kCheckUnreadable;
+  }
+  std::printf("%s: %" PRIu64 " %s, %" PRIu64 " %s\n", c.name.c_str(), c.lines,
+              plural(c.lines, "line", "lines"), c.problems,
+              plural(c.problems, "problem", "problems"));
+  std::fflush(stdout);
+  return c.problems == 0 ? kCheckClean : kCheckProblems;
+}
