@@ -1,7 +1,9 @@
 #include "channel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -34,7 +36,11 @@ struct channel {
   size_t pos = 0;  // input: next byte to hand out
   size_t len = 0;  // input: bytes in the buffer; output: bytes waiting to be written out
   bool end_mark = false;
-  bool plain_block = false;  // input: the buffer holds no NUL and no Ctrl-Z
+  // Input: the buffer's bytes before plain_end hold no NUL and no Ctrl-Z. They are looked at only
+  // as far as reading goes (a message is read no further than its head); plain_final says that
+  // plain_end goes no further: a NUL or Ctrl-Z stands there, or it is the end of the block.
+  size_t plain_end = 0;
+  bool plain_final = false;
   size_t block = 0;          // input: bytes asked for by one read
   bool cut_pending = false;  // output: the former content is still to be discarded
   long file_pos = 0;         // output, append: where the next write-out goes in the file
@@ -112,9 +118,49 @@ bool read_block(channel& c) {
   if (r < 0) fail_system(r);
   c.pos = 0;
   c.len = static_cast<size_t>(r);
-  c.plain_block =
-      !std::memchr(c.buffer.data(), 0, c.len) && !std::memchr(c.buffer.data(), kCtrlZ, c.len);
+  c.plain_end = 0;
+  c.plain_final = c.len == 0;
   return r > 0;
+}
+
+// True when the buffer's bytes before `upto` hold no NUL and no Ctrl-Z. Looks further into the
+// block only as far as needed, but at least as far again as so far, so that a long block is
+// looked at in a few long steps.
+bool look_further(channel& c, size_t upto);
+
+[[gnu::always_inline]] inline bool plain_up_to(channel& c, size_t upto) {
+  return upto <= c.plain_end || (!c.plain_final && look_further(c, upto));
+}
+
+bool look_further(channel& c, size_t upto) {
+  const size_t to = std::min(c.len, std::max({upto, 2 * c.plain_end, size_t{1024}}));
+  const unsigned char* from = c.buffer.data() + c.plain_end;
+  size_t n = to - c.plain_end;
+  if (const void* nul = std::memchr(from, 0, n))
+    n = static_cast<size_t>(static_cast<const unsigned char*>(nul) - from);
+  if (const void* z = std::memchr(from, kCtrlZ, n))
+    n = static_cast<size_t>(static_cast<const unsigned char*>(z) - from);
+  c.plain_end += n;
+  c.plain_final = c.plain_end < to || to == c.len;
+  return upto <= c.plain_end;
+}
+
+// The first byte below 14 in [p, e) (CR, LF, NUL, TAB and the other control bytes), or e. Eight
+// bytes at a time: a usual lookup-file line of 30 bytes costs four steps, not thirty.
+const unsigned char* first_control_byte(const unsigned char* p, const unsigned char* e) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    for (; e - p >= 8; p += 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      // A byte below 14 sets its high bit here; a borrow can set the high bit of a later byte
+      // too, never of an earlier one, so the lowest bit set marks the first such byte.
+      if (uint64_t below = (w - 14 * kOnes) & ~w & kHighs) return p + std::countr_zero(below) / 8;
+    }
+  }
+  while (p < e && *p >= 14) ++p;
+  return p;
 }
 
 // The next byte, or -1 at the end of the data (the physical end or a Ctrl-Z, which stays unread).
@@ -278,9 +324,12 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
   // before the file is opened, so that running out of memory leaves no channel half open.
   if (c.buffer.size() < kOutputBlock) c.buffer.resize(kOutputBlock);
 
-  int fd = fs.open(found.spelling.c_str(), mode == mode_input    ? open_reading
-                                           : mode == mode_output ? open_writing
-                                                                 : open_updating);
+  // A file the listing showed as a regular file is opened without another check (file_system.h).
+  const open_kind kind = mode == mode_output    ? open_writing
+                         : mode == mode_append  ? open_updating
+                         : found.listed_regular ? open_reading_listed
+                                                : open_reading;
+  int fd = fs.open(found.spelling.c_str(), kind);
   if (fd < 0) {
     // A name with a directory part whose directory is missing: "Path not found".
     size_t slash = found.spelling.rfind('/');
@@ -333,6 +382,8 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
   c.pos = 0;
   c.len = 0;
   c.end_mark = false;
+  c.plain_end = 0;
+  c.plain_final = false;
   c.cut_pending = mode == mode_output;
   c.file_pos = start;
   c.lines_end = start;
@@ -448,11 +499,12 @@ namespace {
 // not follow an LF, with the byte after the CR in the block too. Takes it and returns it as a
 // view into the buffer, or returns false and takes nothing.
 bool take_plain_line(channel& c, std::string_view* line) {
-  if (!c.plain_block || c.end_mark || c.pos >= c.len) return false;
+  if (c.end_mark || c.pos >= c.len) return false;
   const unsigned char* p = c.buffer.data() + c.pos;
   const unsigned char* e = c.buffer.data() + c.len;
   const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, kCR, e - p));
   if (!q || q + 1 >= e || (q > p && q[-1] == kLF) || q - p > kTextLimit) return false;
+  if (!plain_up_to(c, static_cast<size_t>(q + 2 - c.buffer.data()))) return false;
   *line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
   c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
   return true;
@@ -488,13 +540,11 @@ void read_line_into(int number, Text& line) {
     // Take the run of ordinary bytes in one piece.
     const unsigned char* p = c.buffer.data() + c.pos;
     const unsigned char* e = c.buffer.data() + c.len;
-    // The run ends at the first CR, NUL or Ctrl-Z. In a block without NUL and Ctrl-Z, memchr
-    // finds the CR; otherwise the bytes are looked at one by one.
-    const unsigned char* q;
-    if (c.plain_block) {
-      q = static_cast<const unsigned char*>(std::memchr(p, kCR, e - p));
-      if (!q) q = e;
-    } else {
+    // The run ends at the first CR, NUL or Ctrl-Z. Where the bytes up to the next CR hold no
+    // NUL and no Ctrl-Z, memchr finds it; otherwise the bytes are looked at one by one.
+    const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, kCR, e - p));
+    if (!q) q = e;
+    if (!plain_up_to(c, static_cast<size_t>(q - c.buffer.data()))) {
       q = p;
       while (q < e && !kLineStops.stops[*q]) ++q;
     }
@@ -525,6 +575,34 @@ void read_line_into(int number, Text& line) {
     take_lf_after_cr(c);
     break;
   }
+}
+
+long copy_usual_lines(int from, int to, bool (*keep)(const void* context, std::string_view line),
+                      const void* context) {
+  channel& in = reading_channel(from);
+  channel& out = writing_channel(to);
+  if (in.end_mark || in.pos >= in.len) return 0;
+  plain_up_to(in, in.len);  // the merge reads the whole file: look at the whole block at once
+  const unsigned char* start = in.buffer.data() + in.pos;
+  const unsigned char* e = in.buffer.data() + in.plain_end;
+  const unsigned char* p = start;
+  long lines = 0;
+  while (p < e) {
+    // A usual line: no byte below 14 before its CR, an LF right after it, both in the block.
+    const unsigned char* q = first_control_byte(p, e);
+    if (e - q < 2 || q[0] != kCR || q[1] != kLF || q - p > kTextLimit) break;
+    if (!keep(context,
+              std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p))))
+      break;
+    p = q + 2;
+    ++lines;
+  }
+  // The lines as they stand are what write_line would make of them: the bytes, then CR LF.
+  if (p > start) {
+    put_bytes(out, reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+    in.pos += static_cast<size_t>(p - start);
+  }
+  return lines;
 }
 
 bool at_end(int number) {

@@ -53,6 +53,16 @@ void read_line_into(int channel, Text& line);
 // into `scratch`. Valid until the next read of that channel.
 std::string_view read_line_view(int channel, Text& scratch);
 
+// Copies lines of input channel `from` to output channel `to` unchanged, as long as `keep`
+// accepts each, and returns how many it copied: the fast way through the many lines of a long
+// file that a program passes on as they are. A line is copied only when it is a usual one: it
+// lies whole in the input buffer, is ended by CR LF and holds no byte below 14 (CR, LF, NUL,
+// TAB ...) and no Ctrl-Z. It stops before the first line that is not, or that `keep` refuses
+// (`keep` sees the line without its CR LF); the caller reads that one as usual. What the two
+// files hold afterwards is what read_line followed by write_line, line by line, would give.
+long copy_usual_lines(int from, int to, bool (*keep)(const void* context, std::string_view line),
+                      const void* context);
+
 // open_file for input that reports the failure instead of raising it: 0 when the file is open,
 // otherwise the failure's number (a missing file costs no system call and no unwinding). When
 // `by_index` is given, it tells whether the name index alone answered "File not found".

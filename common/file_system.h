@@ -10,13 +10,21 @@
 // access error" to the programs. A file opened for writing or updating, or created, is never
 // reached through a symbolic link: such a name is refused with -ELOOP and nothing is written
 // anywhere. Reading through a link to a regular file is allowed.
+//
+// open_reading_listed is the one exception to the check, for the many message files of a scan:
+// the directory's listing has shown the name as a regular file, so the open takes the listing's
+// word and costs one system call instead of several. A name that has become a link since is
+// opened and checked as open_reading opens it. An entry that has become a FIFO or a directory
+// since the listing is not refused at the open; reading it never waits (a descriptor for reading
+// stays non-blocking), and a directory's first read fails with -EISDIR.
 #pragma once
 
 enum open_kind : int {
-  open_reading,    // existing file, read only
-  open_writing,    // write only, created empty when missing, never cut on open
-  open_updating,   // read and write, created empty when missing, never cut on open
-  open_directory,  // a directory, read only (for syncing its entries)
+  open_reading,         // existing file, read only
+  open_writing,         // write only, created empty when missing, never cut on open
+  open_updating,        // read and write, created empty when missing, never cut on open
+  open_directory,       // a directory, read only (for syncing its entries)
+  open_reading_listed,  // open_reading of a name the listing showed as a regular file (above)
 };
 
 struct file_system {
@@ -33,9 +41,11 @@ struct file_system {
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* name);
   int (*chdir)(const char* directory);
-  // Calls `each` for every entry of the directory but "." and "..".
-  int (*list_directory)(const char* directory, void (*each)(void* context, const char* name),
-                        void* context);
+  // Calls `each` for every entry of the directory but "." and ".."; `regular` is true when the
+  // listing shows the entry as a regular file (not a link), false for anything else or when it
+  // cannot tell.
+  int (*list_directory)(const char* directory,
+                        void (*each)(void* context, const char* name, bool regular), void* context);
   // Gives the file `from` the second name `to` (a hard link); fails when `to` exists, and with
   // -EPERM, -EXDEV or -EOPNOTSUPP where the file system keeps no second names.
   int (*link)(const char* from, const char* to);

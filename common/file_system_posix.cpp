@@ -13,20 +13,35 @@
 
 namespace {
 
-// The error for a descriptor that is not a file the programs may use, or 0.
-int refusal_of(int fd, open_kind kind) {
+// The error for a descriptor that is not a regular file, or 0.
+int refusal_of(int fd) {
   struct stat st;
   if (::fstat(fd, &st) < 0) return -errno;
-  if (kind == open_directory) return S_ISDIR(st.st_mode) ? 0 : -ENOTDIR;
   if (S_ISDIR(st.st_mode)) return -EISDIR;
   return S_ISREG(st.st_mode) ? 0 : -EINVAL;
 }
 
+int open_retrying(const char* name, int flags) {
+  int fd;
+  do fd = ::open(name, flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd < 0 ? -errno : fd;
+}
+
 int posix_open(const char* name, open_kind kind) {
-  // Non-blocking, so that a FIFO or a device cannot hold the run: it is refused below.
+  // Non-blocking, so that a FIFO or a device cannot hold the run: it is refused below. A
+  // descriptor for reading keeps the flag, which changes nothing for a regular file and keeps
+  // the reads of anything else from waiting; one for writing drops it, to be plain.
   int flags = O_CLOEXEC | O_NONBLOCK;
+  if (kind == open_reading_listed) {
+    // The listing showed a regular file: one call, and no check, unless the name is a link now.
+    int fd = open_retrying(name, flags | O_RDONLY | O_NOFOLLOW);
+    if (fd != -ELOOP) return fd;
+    kind = open_reading;
+  }
   switch (kind) {
     case open_reading:
+    case open_reading_listed:
       flags |= O_RDONLY;
       break;
     case open_writing:
@@ -39,23 +54,23 @@ int posix_open(const char* name, open_kind kind) {
       flags |= O_RDONLY | O_DIRECTORY;
       break;
   }
-  if (kind == open_writing || kind == open_updating) {
+  const bool writes = kind == open_writing || kind == open_updating;
+  if (writes) {
     // A FIFO without a reader would answer a non-blocking write open with ENXIO: look first.
     struct stat st;
     if (::lstat(name, &st) == 0 && !S_ISREG(st.st_mode))
       return S_ISLNK(st.st_mode) ? -ELOOP : S_ISDIR(st.st_mode) ? -EISDIR : -EINVAL;
   }
-  int fd;
-  do fd = ::open(name, flags, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -errno;
-  if (int refused = refusal_of(fd, kind)) {
+  int fd = open_retrying(name, flags);
+  if (fd < 0 || kind == open_directory) return fd;  // O_DIRECTORY has seen to the kind
+  if (int refused = refusal_of(fd)) {
     ::close(fd);
     return refused;
   }
-  // Reads and writes of a regular file never wait anyway; the flag goes, to be plain.
-  int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  if (writes) {
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
   return fd;
 }
 
@@ -100,7 +115,8 @@ int posix_chdir(const char* directory) {
   return ::chdir(directory) < 0 ? -errno : 0;
 }
 
-int posix_list_directory(const char* directory, void (*each)(void*, const char*), void* context) {
+int posix_list_directory(const char* directory, void (*each)(void*, const char*, bool),
+                         void* context) {
   DIR* d = ::opendir(directory);
   if (!d) return -errno;
   for (;;) {
@@ -108,7 +124,7 @@ int posix_list_directory(const char* directory, void (*each)(void*, const char*)
     dirent* e = ::readdir(d);
     if (!e) break;
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    each(context, e->d_name);
+    each(context, e->d_name, e->d_type == DT_REG);
   }
   int error = errno;
   ::closedir(d);

@@ -10,34 +10,76 @@
 
 namespace {
 
-// One name of the index: where its bytes lie in the pool, and whether the file is there now.
-// Names of the first listing stay after they are removed, so that a file created again under
-// that name gets its old spelling back.
-struct entry {
-  uint32_t offset;
-  uint32_t hash;  // of the name with letter case folded
-  bool present;
-};
+// The index is one open-addressing table of 32-bit places into a pool of names, with a byte of
+// each name's hash beside every slot. A message directory holds tens of thousands of names and
+// the scan looks one up per message, so the layout is chosen for that: a lookup reads the slots
+// of its probe and, as a rule, only the one name that matches, and the whole index costs about
+// 20 bytes a name (the name, two bytes more, and 1.5 slots of 5 bytes).
+//
+// The pool is a list of chunks of at most kChunkSize bytes. Only the first grows as it fills
+// (a small directory asks for little memory); the others are made at their full size and never
+// move, so growing the pool does not copy it, nor hold two copies of the names at once. A name's
+// record is one flag byte, the name and a NUL; its place is the chunk's number times kChunkSize
+// plus the record's offset. Names of the first listing stay after they are removed, so that a
+// file created again under that name gets its old spelling back.
+constexpr uint32_t kChunkSize = 64 * 1024;
+constexpr unsigned char kPresent = 1;        // the file is there now
+constexpr unsigned char kListedRegular = 2;  // the listing showed a regular file (not a link)
 
-// The names in a pool of NUL-ended bytes, found through an open-addressing hash table keyed by
-// the name with letter case folded. Building it is linear in the directory's size, and a lookup
-// hashes the name once, so a run that tries tens of thousands of missing names stays cheap.
 struct index_state {
   bool listed = false;
   int listing_failure = 0;
-  std::string pool;
-  std::vector<entry> entries;
-  std::vector<uint32_t> slots;  // entry number + 1; 0 marks an empty slot
+  std::vector<std::string> chunks;
+  uint32_t names = 0;
+  std::vector<uint32_t> slots;  // place + 1; 0 marks an empty slot
+  std::vector<uint8_t> tags;    // beside each slot: the low byte of its name's hash
 };
 
 index_state g_index;
 
+// Letter case folded by table: every byte of every name looked up goes through it.
+struct fold_table {
+  unsigned char to[256];
+  constexpr fold_table() : to() {
+    for (int c = 0; c < 256; ++c)
+      to[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+};
+constexpr fold_table kFold;
+
 unsigned char fold(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  return kFold.to[c];
 }
 
-const char* name_at(const entry& e) {
-  return g_index.pool.c_str() + e.offset;
+char* record_at(uint32_t place) {
+  return g_index.chunks[place / kChunkSize].data() + place % kChunkSize;
+}
+
+unsigned char& flags_at(uint32_t place) {
+  return reinterpret_cast<unsigned char&>(*record_at(place));
+}
+
+const char* name_at(uint32_t place) {
+  return record_at(place) + 1;
+}
+
+// Appends a name's record to the pool; returns its place.
+uint32_t add_record(const char* name, unsigned char flags) {
+  const size_t length = std::strlen(name);
+  const size_t size = length + 2;
+  if (g_index.chunks.empty() || g_index.chunks.back().size() + size > kChunkSize) {
+    // A name longer than a chunk (none a directory can hold) gets a chunk of its own.
+    if (g_index.chunks.size() >= UINT32_MAX / kChunkSize) fail(kOutOfMemory);
+    g_index.chunks.emplace_back();
+    if (g_index.chunks.size() > 1) g_index.chunks.back().reserve(kChunkSize);
+  }
+  std::string& last = g_index.chunks.back();
+  const uint32_t place = static_cast<uint32_t>(g_index.chunks.size() - 1) * kChunkSize +
+                         static_cast<uint32_t>(last.size());
+  last.push_back(static_cast<char>(flags));
+  last.append(name, length + 1);  // with its NUL
+  ++g_index.names;
+  return place;
 }
 
 uint32_t folded_hash(const char* name) {
@@ -62,36 +104,40 @@ bool folded_equal(const char* a, const char* b) {
   }
 }
 
+// The slot a hash starts its probe at: the hash scaled to the table's size (no division).
 uint32_t first_slot(uint32_t hash) {
-  return hash % static_cast<uint32_t>(g_index.slots.size());
+  return static_cast<uint32_t>((uint64_t{hash} * g_index.slots.size()) >> 32);
 }
 
 uint32_t next_slot(uint32_t i) {
   return i + 1 == g_index.slots.size() ? 0 : i + 1;
 }
 
-void place(uint32_t number) {
-  uint32_t i = first_slot(g_index.entries[number].hash);
+void place_in_slots(uint32_t place) {
+  const uint32_t hash = folded_hash(name_at(place));
+  uint32_t i = first_slot(hash);
   while (g_index.slots[i]) i = next_slot(i);
-  g_index.slots[i] = number + 1;
+  g_index.slots[i] = place + 1;
+  g_index.tags[i] = static_cast<uint8_t>(hash);
 }
 
-// Keeps the table at most two thirds full, with room for the files a run creates.
-void size_slots() {
-  if (3 * g_index.entries.size() < 2 * g_index.slots.size()) return;
-  g_index.slots.assign(g_index.entries.size() * 3 / 2 + 16, 0);
-  for (uint32_t n = 0; n < g_index.entries.size(); ++n) place(n);
+// Builds the table afresh, at most two thirds full, with room for files a run creates: once
+// after the listing, and again whenever the files the run creates have filled it.
+void build_slots() {
+  const size_t names = g_index.names;
+  g_index.slots.assign(names + names / 2 + 16, 0);
+  g_index.tags.assign(g_index.slots.size(), 0);
+  for (uint32_t n = 0; n < g_index.chunks.size(); ++n) {
+    const std::string& bytes = g_index.chunks[n];
+    for (uint32_t offset = 0; offset < bytes.size();) {  // the records follow each other
+      place_in_slots(n * kChunkSize + offset);
+      offset += static_cast<uint32_t>(std::strlen(bytes.data() + offset + 1)) + 2;
+    }
+  }
 }
 
-void add_entry(const char* name, bool present) {
-  g_index.entries.push_back(
-      {static_cast<uint32_t>(g_index.pool.size()), folded_hash(name), present});
-  g_index.pool.append(name);
-  g_index.pool.push_back('\0');
-}
-
-void add_listed_name(void*, const char* name) {
-  add_entry(name, true);
+void add_listed_name(void*, const char* name, bool regular) {
+  add_record(name, regular ? kPresent | kListedRegular : kPresent);
 }
 
 void ensure_listed() {
@@ -103,36 +149,42 @@ void ensure_listed() {
   g_index.listed = true;
   int r = fs.list_directory(".", add_listed_name, nullptr);
   if (r < 0) {
-    g_index.pool.clear();
-    g_index.entries.clear();
-    g_index.listing_failure = failure_from_system_error(-r);
-    fail(g_index.listing_failure);
+    const int failure = failure_from_system_error(-r);
+    g_index = index_state{};
+    g_index.listed = true;
+    g_index.listing_failure = failure;
+    fail(failure);
   }
-  size_slots();
+  build_slots();
 }
 
-// Calls `each` for every entry whose name equals `name` with letter case disregarded.
+// Calls `each(place)` for every name that equals `name` with letter case disregarded.
 template <typename F>
 void for_each_match(const std::string& name, F each) {
   if (g_index.slots.empty()) return;
   const uint32_t hash = folded_hash(name.c_str());
+  const uint8_t tag = static_cast<uint8_t>(hash);
   for (uint32_t i = first_slot(hash); g_index.slots[i]; i = next_slot(i)) {
-    entry& e = g_index.entries[g_index.slots[i] - 1];
-    if (e.hash == hash && folded_equal(name_at(e), name.c_str())) each(e);
+    if (g_index.tags[i] != tag) continue;  // another name: its bytes need not be read
+    const uint32_t place = g_index.slots[i] - 1;
+    if (folded_equal(name_at(place), name.c_str())) each(place);
   }
 }
 
-// The entry spelled exactly `spelling`, or null.
-entry* exact_entry(const std::string& spelling) {
-  entry* found = nullptr;
-  for_each_match(spelling, [&](entry& e) {
-    if (spelling == name_at(e)) found = &e;
+constexpr uint32_t kNoPlace = UINT32_MAX;
+
+// The place of the name spelled exactly `spelling`, or kNoPlace.
+uint32_t exact_place(const std::string& spelling) {
+  uint32_t found = kNoPlace;
+  for_each_match(spelling, [&](uint32_t place) {
+    if (spelling == name_at(place)) found = place;
   });
   return found;
 }
 
-bool earlier(const entry* a, const entry& b) {
-  return !a || std::strcmp(name_at(b), name_at(*a)) < 0;
+// True when `place` is to be preferred to `best` (kNoPlace: none yet) as first in byte order.
+bool earlier(uint32_t best, uint32_t place) {
+  return best == kNoPlace || std::strcmp(name_at(place), name_at(best)) < 0;
 }
 
 }  // namespace
@@ -142,37 +194,42 @@ bool same_file_name(const std::string& a, const std::string& b) {
 }
 
 name_lookup look_up_name(const std::string& name) {
-  if (name.find('/') != std::string::npos) return {true, name};
+  if (name.find('/') != std::string::npos) return {true, name, false};
   ensure_listed();
-  const entry* exact = nullptr;
-  const entry* first_present = nullptr;
-  const entry* first_known = nullptr;
-  for_each_match(name, [&](entry& e) {
-    if (e.present && name == name_at(e)) exact = &e;
-    if (e.present && earlier(first_present, e)) first_present = &e;
-    if (earlier(first_known, e)) first_known = &e;
+  uint32_t exact = kNoPlace, first_present = kNoPlace, first_known = kNoPlace;
+  for_each_match(name, [&](uint32_t place) {
+    const bool present = flags_at(place) & kPresent;
+    if (present && name == name_at(place)) exact = place;
+    if (present && earlier(first_present, place)) first_present = place;
+    if (earlier(first_known, place)) first_known = place;
   });
-  if (exact) return {true, name};
-  if (first_present) return {true, name_at(*first_present)};
-  if (first_known) return {false, name_at(*first_known)};
-  return {false, name};
+  auto listed_regular = [](uint32_t place) { return (flags_at(place) & kListedRegular) != 0; };
+  if (exact != kNoPlace) return {true, name, listed_regular(exact)};
+  if (first_present != kNoPlace)
+    return {true, name_at(first_present), listed_regular(first_present)};
+  if (first_known != kNoPlace) return {false, name_at(first_known), false};
+  return {false, name, false};
 }
 
 void note_file_created(const std::string& spelling) {
   if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
-  if (entry* e = exact_entry(spelling)) {
-    e->present = true;
+  // What the listing showed no longer holds for a file made since.
+  uint32_t place = exact_place(spelling);
+  if (place != kNoPlace) {
+    flags_at(place) = kPresent;
     return;
   }
-  add_entry(spelling.c_str(), true);
-  size_t before = g_index.slots.size();
-  size_slots();
-  if (g_index.slots.size() == before) place(static_cast<uint32_t>(g_index.entries.size() - 1));
+  place = add_record(spelling.c_str(), kPresent);
+  if (3 * size_t{g_index.names} < 2 * g_index.slots.size())
+    place_in_slots(place);
+  else
+    build_slots();
 }
 
 void note_file_removed(const std::string& spelling) {
   if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
-  if (entry* e = exact_entry(spelling)) e->present = false;
+  uint32_t place = exact_place(spelling);
+  if (place != kNoPlace) flags_at(place) = 0;
 }
 
 bool confirm_name_on_disk(const std::string& name) {

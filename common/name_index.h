@@ -11,6 +11,9 @@
 struct name_lookup {
   bool exists;           // a file of that name (letter case disregarded) is there now
   std::string spelling;  // its name on disk; for a missing file, the name to create it under
+  // The directory's listing showed that file as a regular file (not a link); not for files made
+  // since. Such a file may be opened with open_reading_listed (file_system.h).
+  bool listed_regular = false;
 };
 
 // Looks `name` up in the current directory. An existing file spelled exactly as asked wins;

@@ -48,12 +48,17 @@ void seven_digits(double magnitude, std::string* digits, int* k) {
 
 Text number_text(float x) {
   if (x == 0.0f) return " 0";
-  Text r = x < 0 ? "-" : " ";
-  // Whole numbers of up to seven digits (message numbers, counters) are their digits.
+  // Whole numbers of up to seven digits (message numbers, counters) are their digits. The scan
+  // names every message it tries with one, so they are written out here directly.
   if (std::fabs(x) < 1e7f && x == std::trunc(x)) {
-    r += std::to_string(static_cast<long>(std::fabs(x)));
-    return r;
+    char text[8];
+    char* p = text + sizeof text;
+    for (long v = static_cast<long>(std::fabs(x)); v > 0; v /= 10)
+      *--p = static_cast<char>('0' + v % 10);
+    *--p = x < 0 ? '-' : ' ';
+    return Text(p, static_cast<size_t>(text + sizeof text - p));
   }
+  Text r = x < 0 ? "-" : " ";
   std::string d;
   int k = 0;
   seven_digits(std::fabs(static_cast<double>(x)), &d, &k);

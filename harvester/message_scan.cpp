@@ -1,5 +1,6 @@
 #include "message_scan.h"
 
+#include <cstring>
 #include <vector>
 
 #include "channel.h"
@@ -19,7 +20,7 @@ struct scan_state {
   float start_number = 0;
   float miss_counter = 0;
   float last_message_number = 0;
-  Text line;  // the line read last, its storage reused from line to line
+  Text line;  // a line that could not be handed out from the channel's buffer
   // Numbers that only the name index called missing since the last message opened. The index
   // lists the directory once, and a listing taken while the station writes messages may lack
   // an older message and hold a newer one; before the scan reads past them, each is asked of
@@ -94,14 +95,14 @@ head_outcome read_message_head(scan_state& s, harvest_table& table, float m, int
   for (;;) {
     at_statement(st_read_message);
     if (at_end(kMessageChannel)) break;
-    Text& line = s.line;
-    read_line_into(kMessageChannel, line);
+    // A view into the channel's buffer, valid until the next read of the message.
+    const std::string_view line = read_line_view(kMessageChannel, s.line);
     s.miss_counter = 0;
     s.last_message_number = m;
     if (!is_route_line(line)) break;
     // A line holding an LF runs over LF-only line ends up to the next CR: it is not captured,
     // but it is a route line, so the head goes on with the next line.
-    if (line.find('\n') != Text::npos) continue;
+    if (line.find('\n') != std::string_view::npos) continue;
     at_statement(st_capture);
     if (capture_route_line(table, line)) return head_outcome::table_full;
   }
@@ -147,9 +148,15 @@ void scan(scan_state& s, harvest_table& table) {
 }  // namespace
 
 Text message_file_name(float n) {
-  Text number = number_text(n);
-  if (text_left(number, 1) == " ") number = text_mid(number, 2);
-  return text_join(text_join("BB", number), ".MSG");
+  const Text number = number_text(n);
+  std::string_view digits = number;
+  if (digits.front() == ' ') digits.remove_prefix(1);
+  // Put together in place: the scan names every number it tries.
+  char name[32];  // a number's text is at most 13 characters
+  std::memcpy(name, "BB", 2);
+  std::memcpy(name + 2, digits.data(), digits.size());
+  std::memcpy(name + 2 + digits.size(), ".MSG", 4);
+  return Text(name, digits.size() + 6);
 }
 
 bool is_miss(int failure_number) {

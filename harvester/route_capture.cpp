@@ -1,20 +1,58 @@
 #include "route_capture.h"
 
+#include <cstring>
+
 #include "channel.h"
 #include "harvest_channels.h"
 
-bool is_route_line(const Text& line) {
-  Text head = text_left(line, 3);
-  return text_len(head) == 3 && head[0] == 'R' && head[1] == ':' && head[2] >= '0' &&
-         head[2] <= '9';
+namespace {
+
+// The key's bytes as they come from bbs_key, without making the text.
+std::string_view key_view(std::string_view line) {
+  const size_t at = line.find('@');
+  return line.substr(at == std::string_view::npos ? 0 : at + 1, 7);
 }
 
-Text bbs_key(const Text& line) {
-  int p = text_find(line, "@");
-  return text_mid(line, p + 1, 7);
+// Distinct keys of up to 7 bytes give distinct numbers, none of them 0: the bytes, then the
+// length plus one in the low byte. A key of 4 to 7 bytes, the usual one, is read as its first
+// and its last four bytes, which overlap in place (the same bytes, so either may stand there).
+uint64_t key_number(std::string_view key) {
+  uint64_t n = 0;
+  if (key.size() >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, key.data(), 4);
+    std::memcpy(&last, key.data() + key.size() - 4, 4);
+    n = first | uint64_t{last} << 8 * (key.size() - 4);
+  } else {
+    for (size_t i = 0; i < key.size(); ++i)
+      n |= uint64_t{static_cast<unsigned char>(key[i])} << 8 * i;
+  }
+  return n << 8 | (key.size() + 1);
 }
 
-bool capture_route_line(harvest_table& table, const Text& line) {
-  if (table.keys.insert(bbs_key(line)).second) write_line(kHarvestChannel, line);
+}  // namespace
+
+bool harvest_table::key_set::insert(uint64_t key) {
+  constexpr size_t kSlots = sizeof slots / sizeof slots[0];
+  // The top bits of the key times a large odd number spread keys that differ in any byte.
+  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 54);
+  for (; slots[i]; i = (i + 1) % kSlots)
+    if (slots[i] == key) return false;
+  if (count + 1 == kSlots) return false;  // one slot stays empty, which ends every search
+  slots[i] = key;
+  ++count;
+  return true;
+}
+
+bool is_route_line(std::string_view line) {
+  return line.size() >= 3 && line[0] == 'R' && line[1] == ':' && line[2] >= '0' && line[2] <= '9';
+}
+
+Text bbs_key(std::string_view line) {
+  return Text(key_view(line));
+}
+
+bool capture_route_line(harvest_table& table, std::string_view line) {
+  if (table.keys.insert(key_number(key_view(line)))) write_line(kHarvestChannel, line);
   return static_cast<int>(table.keys.size()) >= kHarvestTableFull;
 }

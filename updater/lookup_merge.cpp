@@ -21,6 +21,20 @@ struct taken_calls {
   void add(std::string_view record) { calls.insert(call_code(record)); }
 };
 
+// What decides whether a lookup-file line passes unchanged before anything of the table is
+// written: no record is left, or the line's ordering key is lower than the next record's.
+struct passing_lines {
+  bool records_left = false;
+  uint64_t next_key = 0;
+};
+
+// A line whose key is lower than the next record's is written as it stands: the record neither
+// goes before it nor can hold its call (the same call would be the same key).
+bool line_passes(const void* context, std::string_view line) {
+  const passing_lines& p = *static_cast<const passing_lines*>(context);
+  return !p.records_left || ordering_key_code(line) < p.next_key;
+}
+
 }  // namespace
 
 void merge_lookup_file(const intake_table& table) {
@@ -43,6 +57,22 @@ void merge_lookup_file(const intake_table& table) {
   int checked_index = 0;  // the record last found to repeat no call taken
   uint64_t next_key = 0;
   while (!at_end(kLookupChannel)) {
+    // Most lines pass unchanged: they go from the input buffer to the output buffer in runs,
+    // once the next record is known (skipping, as the loop below does, records of calls taken).
+    while (merge_index <= count && checked_index != merge_index) {
+      if (taken.has(table.record(merge_index)))
+        merge_index = merge_index + 1;
+      else
+        checked_index = merge_index;
+    }
+    if (merge_index <= count && keyed_index != merge_index) {
+      keyed_index = merge_index;
+      next_key = ordering_key_code(table.record(merge_index));
+    }
+    const passing_lines passing{merge_index <= count, next_key};
+    copy_usual_lines(kLookupChannel, kNewLookupChannel, line_passes, &passing);
+    if (at_end(kLookupChannel)) break;
+
     // The line as a view into the input buffer, valid until the next read of the lookup file.
     std::string_view line = read_line_view(kLookupChannel, scratch);
     refuse_lf_line(line);

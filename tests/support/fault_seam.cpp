@@ -76,7 +76,7 @@ int f_unlink(const char* n) {
 int f_chdir(const char* d) {
   return hit(op_chdir, d) ? -g_plan.error : real().chdir(d);
 }
-int f_list(const char* d, void (*each)(void*, const char*), void* c) {
+int f_list(const char* d, void (*each)(void*, const char*, bool), void* c) {
   return hit(op_list, d) ? -g_plan.error : real().list_directory(d, each, c);
 }
 
