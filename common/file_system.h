@@ -6,6 +6,8 @@
 // returns a negative error number (-ENOENT, -EIO, ...) on failure, never sets a global.
 #pragma once
 
+#include <string>
+
 enum open_kind : int {
   open_reading,    // existing file, read only
   open_writing,    // write only, created empty when missing, never cut on open
@@ -44,8 +46,12 @@ struct file_system {
 // The table in use. Starts as the real one; tests may change entries and must put them back.
 extern file_system fs;
 
-// The real table, calling POSIX.
+// The real table, calling the system (POSIX, or Win32 on Windows).
 const file_system& real_file_system();
+
+// True when `name` names its directory as well ("/" anywhere; on Windows also "\" and a drive's
+// ":"), so that it is taken as it stands and not looked up in the current directory.
+bool name_has_directory(const std::string& name);
 
 // The process's working directory, saved and put back around an in-process run. These bypass
 // the seam on purpose: they are the caller's housekeeping, not the program's work.
