@@ -162,6 +162,10 @@ const file_system& real_file_system() {
   return kReal;
 }
 
+bool name_has_directory(const std::string& name) {
+  return name.find('/') != std::string::npos;
+}
+
 int save_working_directory() {
   return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }

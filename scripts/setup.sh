@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, testing and packaging need and this machine lacks.
 # Runs apt-get (as root) only when something is missing.
+# With the argument "windows": also the Windows cross compiler and wine, to build and test the
+# Windows programs.
 set -euo pipefail
 
 missing=()
@@ -28,4 +30,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The Windows cross build and wine. 64-bit wine alone runs the 64-bit programs: no i386
+# architecture and no wine32 are needed, and nothing of what wine only recommends.
+if [ "${1:-}" = windows ]; then
+  missing=()
+  need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+  need_command x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
+  need_command wine wine
+  need_file /usr/lib/wine/wine64 wine64
+  need_file /usr/src/googletest/CMakeLists.txt libgtest-dev  # sources for the cross-built tests
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
+      --no-install-recommends "${missing[@]}" >/dev/null
+  fi
 fi

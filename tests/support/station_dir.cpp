@@ -130,9 +130,29 @@ std::vector<std::string> lines_of(const std::string& bytes) {
   return lines;
 }
 
+namespace {
+
+// STATION_WINE_PROGRAMS: a folder holding talviren.exe and morskale.exe, or nothing.
+const char* wine_programs() {
+  const char* folder = std::getenv("STATION_WINE_PROGRAMS");
+  return folder && *folder ? folder : nullptr;
+}
+
+// A directory as the programs under test write it: under wine, the Windows name of the same
+// folder (drive Z: is the root of the Linux tree there).
+std::string directory_for_programs(const std::string& path) {
+  if (!wine_programs()) return path;
+  std::string name = "Z:" + path;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+}  // namespace
+
 station::station() {
   make_dir(msgs());
-  write_file(root / "MORSKALE.INI", "MSGDIR=" + msgs() + "\r\nHOMEDIR=" + home() + "\r\n");
+  write_file(root / "MORSKALE.INI", "MSGDIR=" + directory_for_programs(msgs()) +
+                                        "\r\nHOMEDIR=" + directory_for_programs(home()) + "\r\n");
 }
 
 namespace {
@@ -161,11 +181,15 @@ process_result run_process(const std::string& program, const std::vector<std::st
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    std::vector<std::string> command{program};
+    if (const char* folder = wine_programs())
+      command = {"wine",
+                 std::string(folder) + "/" + program.substr(program.rfind('/') + 1) + ".exe"};
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
