@@ -31,7 +31,7 @@
 
 #include "channel.h"
 #include "failure.h"
-#include "lookup_merge.h"
+#include "lookup_record.h"
 #include "morskale.h"
 #include "name_index.h"
 #include "route_normalise.h"
