@@ -8,6 +8,7 @@
 
 #include <regex>
 
+#include "program_start.h"
 #include "station_dir.h"
 
 namespace {
@@ -125,7 +126,7 @@ std::string run_on_terminal(const char* path, const std::string& cwd, int* statu
   pid_t pid = forkpty(&master, nullptr, &raw_output, nullptr);
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    execl(path, path, static_cast<char*>(nullptr));
+    exec_program(path);
     _exit(127);
   }
   std::string out;

@@ -5,6 +5,9 @@
 # then runs the installed talviren and morskale on one fresh copy of examples/station and the
 # build tree's TALVIREN and MORSKALE on another, and compares what the two runs leave in the
 # message directory byte for byte. Any difference or missing file fails the test.
+#
+# STATION_EMULATOR, when set, is the command line (words separated by spaces) through which the
+# programs of a cross build run on this machine.
 set -euo pipefail
 
 [ $# -eq 4 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR TALVIREN MORSKALE" >&2; exit 2; }
@@ -13,6 +16,8 @@ source_dir=$2
 built_talviren=$3
 built_morskale=$4
 cmake_command=${STATION_CMAKE:-cmake}
+read -r -a emulator <<<"${STATION_EMULATOR:-}"
+run_program() { "${emulator[@]}" "$@"; }
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -65,7 +70,7 @@ version=$(sed -n 's/^project(station-lookup VERSION \([0-9.]*\).*/\1/p' "$source
 [ -n "$version" ] || fail "no project version in $source_dir/CMakeLists.txt"
 for program in talviren morskale; do
   if [ -x "$prefix/bin/$program" ]; then
-    got=$("$prefix/bin/$program" --version 2>&1) || fail "$program --version exited $?"
+    got=$(run_program "$prefix/bin/$program" --version 2>&1) || fail "$program --version exited $?"
     [ "$got" = "$program $version" ] || fail "$program --version printed '$got'"
   fi
 done
@@ -82,10 +87,10 @@ run_station() {  # station dir, talviren, morskale
   cp -R "$source_dir/examples/station/." "$station/"
   printf 'MSGDIR=%s\r\nHOMEDIR=%s\r\n' "$station/msgs" "$station" >"$station/MORSKALE.INI"
   local status=0
-  (cd "$station" && "$2" >"$station/talviren.out" 2>&1) || status=$?
+  (cd "$station" && run_program "$2" >"$station/talviren.out" 2>&1) || status=$?
   [ "$status" -eq 0 ] || { fail "$2 exited $status in $station"; cat "$station/talviren.out" >&2; }
   status=0
-  (cd "$station" && "$3" >"$station/morskale.out" 2>"$station/morskale.err") || status=$?
+  (cd "$station" && run_program "$3" >"$station/morskale.out" 2>"$station/morskale.err") || status=$?
   [ "$status" -eq 0 ] || { fail "$3 exited $status in $station"; cat "$station/morskale.out" >&2; }
 }
 run_station "$scratch/installed" "$prefix/bin/talviren" "$prefix/bin/morskale"

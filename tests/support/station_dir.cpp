@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "program_start.h"
+
 temp_dir::temp_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/station-test-XXXXXX";
@@ -161,11 +163,7 @@ process_result run_process(const std::string& program, const std::vector<std::st
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    exec_program(program, args);
     _exit(127);
   }
   int status = 0;
