@@ -35,8 +35,8 @@ fi
 
 # 2. The installed files: the runtime pieces, each the same as its source, and nothing else.
 docdir=share/doc/station-lookup
-expected=(bin/talviren bin/morskale share/man/man1/talviren.1 share/man/man1/morskale.1
-          "$docdir/README.md" "$docdir/MORSKALE.INI")
+expected=(bin/talviren bin/morskale share/man/man1/talviren.1.gz share/man/man1/morskale.1.gz
+          "$docdir/README.md" "$docdir/MORSKALE.INI" "$docdir/copyright" "$docdir/changelog.gz")
 for guide in "$source_dir"/docs/*.md; do
   [ -e "$guide" ] && expected+=("$docdir/$(basename "$guide")")
 done
@@ -51,10 +51,25 @@ check_same() {  # installed file, its source
     fail "$1 differs from $2"
   fi
 }
-check_same share/man/man1/talviren.1 "$source_dir/docs/man/talviren.1"
-check_same share/man/man1/morskale.1 "$source_dir/docs/man/morskale.1"
+# A gzipped file: its source, compressed with neither a name nor a time in the header (gzip -n),
+# so that the same source always installs the same bytes.
+check_gzipped() {  # installed file, its source
+  [ -f "$prefix/$1" ] || return 0
+  if ! gzip -dc "$prefix/$1" 2>/dev/null | cmp -s - "$2"; then
+    fail "$1 does not unpack to $2"
+  fi
+  local flags mtime
+  flags=$(od -An -tu1 -j3 -N1 "$prefix/$1" | tr -d ' ')
+  mtime=$(od -An -tu4 -j4 -N4 "$prefix/$1" | tr -d ' ')
+  [ $((flags & 8)) -eq 0 ] || fail "$1 stores a file name (not gzip -n)"
+  [ "$mtime" = 0 ] || fail "$1 stores a time stamp (not gzip -n)"
+}
+check_gzipped share/man/man1/talviren.1.gz "$source_dir/docs/man/talviren.1"
+check_gzipped share/man/man1/morskale.1.gz "$source_dir/docs/man/morskale.1"
+check_gzipped "$docdir/changelog.gz" "$source_dir/packaging/changelog"
 check_same "$docdir/README.md" "$source_dir/README.md"
 check_same "$docdir/MORSKALE.INI" "$source_dir/examples/station/MORSKALE.INI"
+check_same "$docdir/copyright" "$source_dir/packaging/copyright"
 for guide in "$source_dir"/docs/*.md; do
   [ -e "$guide" ] && check_same "$docdir/$(basename "$guide")" "$guide"
 done
