@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 
+#include "program_start.h"
 #include "station_dir.h"
 
 namespace {
@@ -58,7 +59,7 @@ run_result run_built(const char* program, const std::string& cwd, bool as_nobody
     dup2(out, 1);
     dup2(null, 2);  // the command interpreter's complaints
     alarm(kRunSeconds);
-    execl(program, program, static_cast<char*>(nullptr));
+    exec_program(program);
     _exit(127);
   }
   int status = 0;

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "program_start.h"
+
 temp_dir::temp_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/station-test-XXXXXX";
@@ -181,15 +183,7 @@ process_result run_process(const std::string& program, const std::vector<std::st
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<std::string> command{program};
-    if (const char* folder = wine_programs())
-      command = {"wine",
-                 std::string(folder) + "/" + program.substr(program.rfind('/') + 1) + ".exe"};
-    command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
+    exec_program(program, args);
     _exit(127);
   }
   int status = 0;
