@@ -15,6 +15,7 @@
 
 #include "file_system.h"
 #include "morskale.h"
+#include "program_start.h"
 #include "run_lock.h"
 #include "station_dir.h"
 #include "talviren.h"
@@ -111,9 +112,12 @@ pid_t spawn(const char* program, const std::string& cwd) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  char* argv[] = {const_cast<char*>(program), nullptr};
+  std::vector<std::string> words = program_command(program);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+  EXPECT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
-void exec_program(const std::string& program, const std::vector<std::string>& args) {
+std::vector<std::string> program_command(const std::string& program,
+                                         const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::string path = program;
   const char* wine_folder = std::getenv("STATION_WINE_PROGRAMS");
@@ -17,14 +18,16 @@ void exec_program(const std::string& program, const std::vector<std::string>& ar
     std::istringstream in(emulator);
     for (std::string word; in >> word;) words.push_back(word);
   }
-  const bool emulated = !words.empty();
   words.push_back(path);
   words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+void exec_program(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> words = program_command(program, args);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  if (emulated)
-    execvp(argv[0], argv.data());
-  else
-    execv(argv[0], argv.data());
+  // A bare command (the emulator) is looked up on PATH; a path is taken as it stands.
+  execvp(argv[0], argv.data());
 }

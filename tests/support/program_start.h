@@ -12,3 +12,7 @@
 // folder, the Windows build of the program in that folder is started under wine instead.
 // Returns only when the start failed, with errno set.
 void exec_program(const std::string& program, const std::vector<std::string>& args = {});
+
+// The command line exec_program runs: the emulator's words, if any, the program, `args`.
+std::vector<std::string> program_command(const std::string& program,
+                                         const std::vector<std::string>& args = {});
