@@ -27,7 +27,8 @@ struct harvest_station : station {
   }
   // Messages first..last, each with one route line of its own station and a body.
   void messages(int first, int last) {
-    for (int n = first; n <= last; ++n) message(n, {route(call_of(n)), "From: X", "", "text"});
+    for (int n = first; n <= last; ++n)
+      message(static_cast<float>(n), {route(call_of(n)), "From: X", "", "text"});
   }
   void stored(const std::string& bytes) { write_file(msg("MSGNO.FIL"), bytes); }
   process_result run() { return run_in_process(talviren_main, home()); }
@@ -270,8 +271,10 @@ TEST(MessageScan, HarvestReachesStableStorageBeforeTheCounterIsRewritten) {
   remove_fault_seam();
   long sync_at = -1, counter_open_at = -1;
   for (size_t i = 0; i < log.size(); ++i) {
-    if (log[i].op == op_sync && log[i].name == "LOOKUP.IN" && sync_at < 0) sync_at = i;
-    if (log[i].op == op_open && log[i].name == "MSGNO.FIL") counter_open_at = i;  // the last
+    if (log[i].op == op_sync && log[i].name == "LOOKUP.IN" && sync_at < 0)
+      sync_at = static_cast<long>(i);
+    if (log[i].op == op_open && log[i].name == "MSGNO.FIL")
+      counter_open_at = static_cast<long>(i);  // the last
   }
   ASSERT_GE(sync_at, 0);
   EXPECT_LT(sync_at, counter_open_at);
