@@ -14,6 +14,7 @@ need_command ninja ninja-build
 need_command g++ g++
 need_command clang++ clang
 need_command clang-format clang-format
+need_command clang-tidy clang-tidy
 need_command groff groff-base
 need_command mandoc mandoc
 need_command dpkg-shlibdeps dpkg-dev

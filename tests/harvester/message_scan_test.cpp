@@ -28,7 +28,8 @@ struct harvest_station : station {
   }
   // Messages first..last, each with one route line of its own station and a body.
   void messages(int first, int last) {
-    for (int n = first; n <= last; ++n) message(n, {route(call_of(n)), "From: X", "", "text"});
+    for (int n = first; n <= last; ++n)
+      message(static_cast<float>(n), {route(call_of(n)), "From: X", "", "text"});
   }
   void stored(const std::string& bytes) { write_file(msg("MSGNO.FIL"), bytes); }
   process_result run() { return run_in_process(talviren_main, home()); }

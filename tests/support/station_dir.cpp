@@ -60,7 +60,8 @@ std::vector<std::string> list_dir(const std::string& path) {
   DIR* d = opendir(path.c_str());
   if (!d) return names;
   while (dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.push_back(e->d_name);
   closedir(d);
   std::sort(names.begin(), names.end());
   return names;
