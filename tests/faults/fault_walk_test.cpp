@@ -28,12 +28,19 @@
 // - of the directory's unsynced changes, those up to one of them kept (a disk that keeps them
 //   in order), or only one of them and the earlier ones on the same names (a disk that writes
 //   the entries of unrelated names in any order).
-// Unsynced data is taken as lost whole, never in part: the file as of its last sync. A state
-// met at an earlier cut is not checked again, since the checks and the rerun depend on the
-// state alone. A cut after the last call (the run over, the power lost before the system wrote
-// anything back) is walked too.
+// Unsynced data is taken as lost whole, never in part: the file as of its last sync. A cut
+// after the last call (the run over, the power lost before the system wrote anything back) is
+// walked too. The states the cache and the disk hold after a call that changes no file (a read,
+// seek, close, listing, switch, writeback hint or lock) are those after the call before it, so
+// a crash or a power cut right after such a call is not walked again; a power-cut state met
+// before is not checked again, and a state met before is not rerun again (the checks and the
+// rerun depend on the state alone).
 // Each sync the programs make is shown to be needed: with that one sync made a no-op, some
 // power cut must then break a check.
+//
+// Two faults the power cut finds are not mended yet, so their states are counted and set aside
+// (kNewHarvestMayLoseItsName, kNewLogMayLoseItsName below); each walk that can meet one expects
+// to, so that the mend shows and the allowance goes.
 //
 // The updater walk includes a lookup file of more than 4 MiB, so that the new one passes the
 // channels' output block many times and reaches the writeback hint. Its runs are long, so only
@@ -413,8 +420,7 @@ void walk_program(const program_walk& w, const walk_options& o, const state_chec
           faulted_run r = run_with_fault(w.entry, s.home(), plan_of(kind, fs_operation(op), nth));
           f.expect(r.fault_met) << where << "the call was never reached (status " << r.status
                                 << ")";
-          check(s, ending{!r.crashed, r.status, r.out},
-                fs_operation(op), call, where, f);
+          check(s, ending{!r.crashed, r.status, r.out}, fs_operation(op), call, where, f);
         }
         if (o.stop_at_first_finding && !f.texts.empty()) return;
       }
@@ -487,6 +493,7 @@ files small_update_station() {
 // More than 500 usable lines: the lines after the 500th record wait in LOOKUP.TMP, then in
 // LOOKUP.IN. A LOOKUP.TMP left by an earlier crash is there too; no backup yet.
 files full_intake_station() {
+  const std::string foreign = "R:240415/1200Z 5@:QA1XYZ.NRW.DEU.EU";
   std::vector<std::string> harvest;
   for (int n = 0; n < 540; ++n) {
     std::string call = std::string("QY") + char('0' + n % 10) + char('A' + n / 260) +
@@ -495,7 +502,7 @@ files full_intake_station() {
       harvest.push_back(route_line(call, std::string(kAddresses[n % 5]) + " [Town]"));
     else
       harvest.push_back(rec(call, kAddresses[n % 5]));
-    if (n % 50 == 7) harvest.push_back("R:240415/1200Z 5@:QA1XYZ.NRW.DEU.EU");
+    if (n % 50 == 7) harvest.push_back(foreign);
   }
   return {
       {"HLOOKUP.BB", crlf(lookup_records())},
@@ -631,10 +638,11 @@ void check_log_after_recovery(const update_reference& ref, const files& now,
         << where << "check 4: NEWADR.IN holds a record no fault-free run logs: " << visible(line);
 }
 
-// A known fault: a run that creates "NEWADR.IN" does not sync the directory before the renames,
-// so a power cut on a disk that writes the entries of unrelated names in any order can keep the
-// new "HLOOKUP.BB" and lose "NEWADR.IN" with every record the run logged. Until the directory
-// is synced before the renames, such a state is counted here and its log is not checked.
+// A known fault: a run that creates "NEWADR.IN" does not sync the directory before "HLOOKUP.NEW"
+// takes the place of "HLOOKUP.BB", so a power cut on a disk that writes the entries of unrelated
+// names in any order can keep the new "HLOOKUP.BB" and lose "NEWADR.IN" with every record the
+// run logged. Until the directory is synced before that step, such a state is counted here and
+// its log is not checked.
 constexpr bool kNewLogMayLoseItsName = true;
 
 struct update_walk {
@@ -665,9 +673,9 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
                      << " HLOOKUP.NEW " << shown(get(now, "HLOOKUP.NEW"));
   f.expect(!bb || bb == w.original || bb == w.result)
       << where << "check 2: HLOOKUP.BB is neither the old file nor the new " << shown(bb);
-  f.expect(untouched || complete)
-      << where << "check 2: neither the old state nor the new; HLOOKUP.BB " << shown(bb)
-      << " LOOKUP.IN " << shown(get(now, "LOOKUP.IN"));
+  f.expect(untouched || complete) << where
+                                  << "check 2: neither the old state nor the new; HLOOKUP.BB "
+                                  << shown(bb) << " LOOKUP.IN " << shown(get(now, "LOOKUP.IN"));
   std::vector<std::string> logged = logged_since(start, now);
   std::vector<std::string> may_log = logged_since(start, ref.after);
   std::set<std::string> may(may_log.begin(), may_log.end());
@@ -788,10 +796,10 @@ TEST(update_faults, AFailedCloseOfTheSyncedDirectoryIsReported) {
 
 // --- the harvester's walk ---
 
-// A known fault: a run that creates "LOOKUP.IN" never syncs the directory, so a power cut can
-// keep the new number in MSGNO.FIL and lose the name of "LOOKUP.IN" with every line harvested
-// into it (on any disk: MSGNO.FIL was there first, or on a first run was created first). Until
-// the directory is synced after "LOOKUP.IN" is created and before MSGNO.FIL moves on, such a
+// A known fault: a run that creates "LOOKUP.IN" never syncs the directory, so a power cut on a
+// disk that writes the entries of unrelated names in any order can keep the new MSGNO.FIL (the
+// replace by "MSGNO.TMP") and lose the name "LOOKUP.IN" with every line harvested into it. Until
+// the directory is synced after "LOOKUP.IN" is created and before MSGNO.FIL is replaced, such a
 // state is counted here and not checked.
 constexpr bool kNewHarvestMayLoseItsName = true;
 
@@ -908,6 +916,14 @@ TEST(harvest_faults, WalkFirstRunProbes) {
 
 // --- every sync is needed ---
 
+// The names of the files (and "." for the directory) that a run syncs.
+std::set<std::string> synced_names(const counted_run& run) {
+  std::set<std::string> names;
+  for (const fs_call& c : run.log)
+    if (c.op == op_sync) names.insert(c.name);
+  return names;
+}
+
 // With one sync of the programs made a no-op, some power cut must lose a harvested line or a
 // lookup record, or leave a state the checks refuse: a row per sync the programs make.
 TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
@@ -920,12 +936,15 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
   };
   const needed_sync_case cases[] = {
       {"talviren", "stored number", stored_number_station(), "LOOKUP.IN"},
+      {"talviren", "stored number", stored_number_station(), "MSGNO.TMP"},
       {"morskale", "small harvest", small_update_station(), "HLOOKUP.NEW"},
       {"morskale", "small harvest", small_update_station(), "NEWADR.IN"},
       {"morskale", "full intake", full_intake_station(), "LOOKUP.TMP"},
       {"morskale", "small harvest", small_update_station(), "."},
   };
+  std::map<std::string, std::set<std::string>> rows;  // program -> the syncs with a row
   for (const auto& c : cases) {
+    rows[c.program].insert(c.synced);
     const std::string row = std::string(c.program) + " without the sync of " + c.synced;
     walk_options o;
     o.skip_sync = c.synced;
@@ -935,23 +954,33 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
     if (std::string(c.program) == "talviren") {
       harvest_walk w = harvest_walk_of(c.start);
       ASSERT_EQ(w.counted.result.status, 0) << row;
-      long syncs = 0;
-      for (const fs_call& call : w.counted.log)
-        syncs += call.op == op_sync && call.name == c.synced;
-      ASSERT_GT(syncs, 0) << row << ": the run makes no such sync";
+      ASSERT_TRUE(synced_names(w.counted).count(c.synced)) << row << ": no such sync";
       walk_harvest(c.fixture, w, o, f);
     } else {
       update_walk w = update_walk_of(c.start);
       ASSERT_EQ(w.ref.counted.result.status, 0) << row;
-      long syncs = 0;
-      for (const fs_call& call : w.ref.counted.log)
-        syncs += call.op == op_sync && call.name == c.synced;
-      ASSERT_GT(syncs, 0) << row << ": the run makes no such sync";
+      ASSERT_TRUE(synced_names(w.ref.counted).count(c.synced)) << row << ": no such sync";
       walk_update(c.fixture, w, o, f);
     }
     ASSERT_FALSE(f.texts.empty()) << row << ": no power cut shows the sync needed";
     EXPECT_NE(f.texts[0].find(": check "), std::string::npos) << row << ": " << f.texts[0];
     std::printf("[ needed   ] %s: %s\n", row.c_str(), f.texts[0].c_str());
+  }
+
+  // Every sync the walked runs make has its row.
+  const struct {
+    const char* program;
+    entry_point entry;
+    files start;
+  } runs[] = {{"talviren", talviren_main, stored_number_station()},
+              {"talviren", talviren_main, first_run_station()},
+              {"morskale", morskale_main, small_update_station()},
+              {"morskale", morskale_main, full_intake_station()}};
+  for (const auto& r : runs) {
+    walk_station s(r.start);
+    for (const std::string& name : synced_names(run_counted(r.entry, s.home())))
+      EXPECT_TRUE(rows[r.program].count(name))
+          << r.program << " syncs " << name << ", and no row shows that sync needed";
   }
 }
 
