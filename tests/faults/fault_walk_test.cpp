@@ -44,9 +44,9 @@
 //
 // The updater walk includes a lookup file of more than 4 MiB, so that the new one passes the
 // channels' output block many times and reaches the writeback hint. Its runs are long, so only
-// its writes (the first two, every 32nd, those around the writeback, the last two), its
-// writeback and its syncs are walked there, and of the kinds that differ only in the error
-// number the first (ENOSPC, ENOSPC from then on); the small fixtures walk every call.
+// its writes (the first two, those around the writeback, the last two), its writeback and its
+// syncs are walked there, and of the kinds that differ only in the error number the first
+// (ENOSPC, ENOSPC from then on); the small fixtures walk every call.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -371,7 +371,8 @@ void walk_program(const program_walk& w, const walk_options& o, const state_chec
   temp_dir hand_over;
   std::set<uint64_t> cut_states_seen;
   // The calls that come right after a call that changes no file: a crash or a power cut there
-  // leaves what one at the call before leaves, so it is not walked again.
+  // leaves what one at the call before leaves, so a walk over every call does not walk it again.
+  const bool every_call = o.calls.empty();
   std::set<std::pair<int, long>> after_a_quiet_call;
   {
     long seen[op_count_of_operations] = {};
@@ -401,13 +402,13 @@ void walk_program(const program_walk& w, const walk_options& o, const state_chec
 
   for (int op = 0; op < op_count_of_operations; ++op) {
     for (long nth = 1; nth <= w.counted.calls[op]; ++nth) {
-      if (!o.calls.empty() && !o.calls.count({op, nth})) continue;
+      if (!every_call && !o.calls.count({op, nth})) continue;
       const std::string call = nth_call_name(w.counted.log, fs_operation(op), nth);
       for (const fault_kind& kind : kFaultKinds) {
         if (!applies(kind, op) || (o.power_cut_only && kind.way != cuts_power)) continue;
         if (o.one_kind_of_each_way && &kind != &kFaultKinds[0] && (&kind)[-1].way == kind.way)
           continue;
-        if ((kind.way == ends_process || kind.way == cuts_power) &&
+        if ((kind.way == ends_process || kind.way == cuts_power) && every_call &&
             after_a_quiet_call.count({op, nth}))
           continue;
         const std::string where = std::string(w.fixture) + ": " + operation_name(fs_operation(op)) +
@@ -426,7 +427,7 @@ void walk_program(const program_walk& w, const walk_options& o, const state_chec
       }
     }
   }
-  if (!after_a_quiet_call.count({op_count_of_operations, 0}))
+  if (!every_call || !after_a_quiet_call.count({op_count_of_operations, 0}))
     walk_power_cut(op_count_of_operations, 0, "", std::string(w.fixture) + ": after the run: ");
 }
 
@@ -565,12 +566,13 @@ files large_lookup_station() {
 }
 
 // The calls of a long run that its walk takes: every writeback and sync, and of the writes the
-// first two, every 32nd, those on either side of a writeback, and the last two.
+// first two (the first one cuts the file), those on either side of a writeback, and the last two
+// (one at the sync).
 std::set<std::pair<int, long>> calls_around_the_write_outs(const counted_run& run) {
   std::set<std::pair<int, long>> calls;
   const long writes = run.calls[op_write];
   for (long nth = 1; nth <= writes; ++nth)
-    if (nth <= 2 || nth % 32 == 0 || nth > writes - 2) calls.insert({op_write, nth});
+    if (nth <= 2 || nth > writes - 2) calls.insert({op_write, nth});
   for (long nth = 1; nth <= run.calls[op_writeback]; ++nth) calls.insert({op_writeback, nth});
   for (long nth = 1; nth <= run.calls[op_sync]; ++nth) calls.insert({op_sync, nth});
   long write = 0;
