@@ -38,9 +38,10 @@
 // Each sync the programs make is shown to be needed: with that one sync made a no-op, some
 // power cut must then break a check.
 //
-// Two faults the power cut finds are not mended yet, so their states are counted and set aside
-// (kNewHarvestMayLoseItsName, kNewLogMayLoseItsName below); each walk that can meet one expects
-// to, so that the mend shows and the allowance goes.
+// A harvest or a log that a run creates has its name made durable (a sync of the directory)
+// before the counter moves on, or before the rotation: without it, a power cut on a disk that
+// writes the entries of unrelated names in any order could keep the new MSGNO.FIL or the new
+// "HLOOKUP.BB" and lose "LOOKUP.IN" or "NEWADR.IN" with all it held.
 //
 // The updater walk includes a lookup file of more than 4 MiB, so that the new one passes the
 // channels' output block many times and reaches the writeback hint. Its runs are long, so only
@@ -350,6 +351,7 @@ using state_check =
 
 struct walk_options {
   std::string skip_sync;        // a sync the runs lack ("" none)
+  long skip_sync_nth = 0;       // only the nth sync of that name (0 every one)
   bool power_cut_only = false;  // walk the power cut only
   bool stop_at_first_finding = false;
   bool one_kind_of_each_way = false;  // the first kind of each way only
@@ -390,6 +392,7 @@ void walk_program(const program_walk& w, const walk_options& o, const state_chec
     walk_station s(w.start);
     fault_plan plan{op, nth};
     plan.skip_sync = o.skip_sync;
+    plan.skip_sync_nth = o.skip_sync_nth;
     const power_cut cut = run_to_power_cut(w.entry, s.home(), plan, report);
     f.expect(cut.out_of_step.empty()) << where << "the record of the disk: " << cut.out_of_step;
     for (const cut_state& state : cut.states) {
@@ -489,6 +492,13 @@ files small_update_station() {
       {"LOOKUP.IN", crlf(small_harvest())},
       {"NEWADR.IN", crlf({rec(" Q1AAX", ".NY.USA.NA")})},
   };
+}
+
+// The small harvest on a station without a log yet: the run creates "NEWADR.IN".
+files new_log_update_station() {
+  files f = small_update_station();
+  f.erase("NEWADR.IN");
+  return f;
 }
 
 // More than 500 usable lines: the lines after the 500th record wait in LOOKUP.TMP, then in
@@ -640,19 +650,11 @@ void check_log_after_recovery(const update_reference& ref, const files& now,
         << where << "check 4: NEWADR.IN holds a record no fault-free run logs: " << visible(line);
 }
 
-// A known fault: a run that creates "NEWADR.IN" does not sync the directory before "HLOOKUP.NEW"
-// takes the place of "HLOOKUP.BB", so a power cut on a disk that writes the entries of unrelated
-// names in any order can keep the new "HLOOKUP.BB" and lose "NEWADR.IN" with every record the
-// run logged. Until the directory is synced before that step, such a state is counted here and
-// its log is not checked.
-constexpr bool kNewLogMayLoseItsName = true;
-
 struct update_walk {
   update_reference ref;
   std::optional<std::string> original;  // HLOOKUP.BB before the run
   std::optional<std::string> result;    // and after it
-  int logs_without_a_name = 0;
-  std::set<std::pair<uint64_t, bool>> rerun;  // the states check 4 has run on, and how
+  std::set<uint64_t> rerun;  // the states check 4 has run on
 };
 
 void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_operation op,
@@ -698,11 +700,7 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
 
   // 4. One run without faults finishes the job. (A state met before was rerun then: the rerun
   // depends on the state alone.)
-  const bool log_without_a_name = kNewLogMayLoseItsName && !e.by_itself &&
-                                  !get(start, "NEWADR.IN") && !get(now, "NEWADR.IN") &&
-                                  bb == w.result;
-  if (log_without_a_name) ++w.logs_without_a_name;
-  if (!w.rerun.insert({fingerprint(now), log_without_a_name}).second) return;
+  if (!w.rerun.insert(fingerprint(now)).second) return;
   const files& want = untouched ? ref.after : ref.after_next;
   process_result next = run_in_process(morskale_main, s.home());
   f.expect(next.status == 0) << where << "check 4: " << visible(next.out);
@@ -712,7 +710,7 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
   f.expect(harvest_of(recovered) == harvest_of(want))
       << where << "check 4: LOOKUP.IN after one more run " << shown(get(recovered, "LOOKUP.IN"))
       << ", not " << shown(get(want, "LOOKUP.IN"));
-  if (!log_without_a_name) check_log_after_recovery(ref, recovered, where, f);
+  check_log_after_recovery(ref, recovered, where, f);
 }
 
 update_walk update_walk_of(const files& start) {
@@ -743,11 +741,6 @@ void walk_update_fully(const char* fixture, const files& start, walk_options o =
   findings f;
   walk_update(fixture, w, o, f);
   report(f);
-  if (kNewLogMayLoseItsName && o.calls.empty() && !get(start, "NEWADR.IN")) {
-    EXPECT_GT(w.logs_without_a_name, 0)
-        << fixture << ": no power cut lost the name of NEWADR.IN; is the directory synced "
-        << "before the renames now? Then that allowance goes";
-  }
 }
 
 TEST(update_faults, WalkSmallHarvestIntoALookupFileWithBackup) {
@@ -798,32 +791,18 @@ TEST(update_faults, AFailedCloseOfTheSyncedDirectoryIsReported) {
 
 // --- the harvester's walk ---
 
-// A known fault: a run that creates "LOOKUP.IN" never syncs the directory, so a power cut on a
-// disk that writes the entries of unrelated names in any order can keep the new MSGNO.FIL (the
-// replace by "MSGNO.TMP") and lose the name "LOOKUP.IN" with every line harvested into it. Until
-// the directory is synced after "LOOKUP.IN" is created and before MSGNO.FIL is replaced, such a
-// state is counted here and not checked.
-constexpr bool kNewHarvestMayLoseItsName = true;
-
 struct harvest_walk {
   files start;
   files after;
   counted_run counted;
   std::string start_harvest, full_harvest, harvested;
   std::optional<std::string> old_counter, new_counter;
-  int harvests_without_a_name = 0;
   std::set<uint64_t> rerun;  // the states check 4 has run on
 };
 
 void check_harvest_state(harvest_walk& w, walk_station& s, const ending& e, fs_operation op,
                          const std::string& where, findings& f) {
   const files now = s.now();
-  if (kNewHarvestMayLoseItsName && !e.by_itself && !get(w.start, "LOOKUP.IN") &&
-      !get(now, "LOOKUP.IN") && get(now, "MSGNO.FIL") == w.new_counter) {
-    ++w.harvests_without_a_name;
-    return;
-  }
-
   // 1. The harvest only grows, by whole lines, in the order of the fault-free run.
   const std::string harvest(harvest_of(now));
   f.expect(harvest.starts_with(w.start_harvest))
@@ -901,11 +880,6 @@ void walk_harvest_fully(const char* fixture, const files& start) {
   findings f;
   walk_harvest(fixture, w, {}, f);
   report(f);
-  if (kNewHarvestMayLoseItsName && !get(start, "LOOKUP.IN")) {
-    EXPECT_GT(w.harvests_without_a_name, 0)
-        << fixture << ": no power cut lost the name of LOOKUP.IN; is the directory synced "
-        << "before MSGNO.FIL moves on now? Then that allowance goes";
-  }
 }
 
 TEST(harvest_faults, WalkStoredNumberWithAGap) {
@@ -935,6 +909,7 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
     const char* fixture;
     files start;
     const char* synced;  // the file whose sync is dropped, "." the directory
+    long nth = 0;        // only its nth sync is dropped; 0 every one
   };
   const needed_sync_case cases[] = {
       {"talviren", "stored number", stored_number_station(), "LOOKUP.IN"},
@@ -943,13 +918,19 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
       {"morskale", "small harvest", small_update_station(), "NEWADR.IN"},
       {"morskale", "full intake", full_intake_station(), "LOOKUP.TMP"},
       {"morskale", "small harvest", small_update_station(), "."},
+      // A harvest or a log the run creates: the directory synced before the counter moves on,
+      // before the rotation.
+      {"talviren", "first run", first_run_station(), ".", 1},
+      {"morskale", "new log", new_log_update_station(), ".", 1},
   };
   std::map<std::string, std::set<std::string>> rows;  // program -> the syncs with a row
   for (const auto& c : cases) {
     rows[c.program].insert(c.synced);
-    const std::string row = std::string(c.program) + " without the sync of " + c.synced;
+    const std::string row = std::string(c.program) + " without the sync of " + c.synced +
+                            (c.nth ? " number " + std::to_string(c.nth) : "");
     walk_options o;
     o.skip_sync = c.synced;
+    o.skip_sync_nth = c.nth;
     o.power_cut_only = true;
     o.stop_at_first_finding = true;
     findings f;
@@ -977,6 +958,7 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
   } runs[] = {{"talviren", talviren_main, stored_number_station()},
               {"talviren", talviren_main, first_run_station()},
               {"morskale", morskale_main, small_update_station()},
+              {"morskale", morskale_main, new_log_update_station()},
               {"morskale", morskale_main, full_intake_station()}};
   for (const auto& r : runs) {
     walk_station s(r.start);
@@ -1087,6 +1069,7 @@ TEST(fault_free_runs, UpdaterSyncsBeforeItRenamesOrRemoves) {
     bool keeps_unread_lines;
   };
   const order_case cases[] = {{"small harvest", small_update_station(), false},
+                              {"new log", new_log_update_station(), false},
                               {"full intake", full_intake_station(), true}};
   quiet_stderr quiet;
   for (const auto& c : cases) {
@@ -1098,7 +1081,7 @@ TEST(fault_free_runs, UpdaterSyncsBeforeItRenamesOrRemoves) {
     const long sync_log = find_call(log, op_sync, "NEWADR.IN");
     const long backup = find_call(log, op_link, "HLOOKUP.BB HLOOKUP.OLD");
     const long in_place = find_call(log, op_rename, "HLOOKUP.NEW HLOOKUP.BB");
-    const long sync_dir = find_call(log, op_sync, ".");
+    const long sync_dir = find_last_call(log, op_sync, ".");
     ASSERT_GE(sync_new, 0) << c.fixture;
     ASSERT_GE(backup, 0) << c.fixture;
     ASSERT_GE(in_place, 0) << c.fixture;
@@ -1109,6 +1092,12 @@ TEST(fault_free_runs, UpdaterSyncsBeforeItRenamesOrRemoves) {
     EXPECT_GE(sync_log, 0) << c.fixture;
     EXPECT_LT(sync_log, backup) << c.fixture << ": NEWADR.IN synced before the renames";
     EXPECT_GT(sync_dir, in_place) << c.fixture << ": the directory synced after the renames";
+    if (!get(c.start, "NEWADR.IN")) {
+      // The new log's name reaches the disk before the rotation begins.
+      const long sync_name = find_call(log, op_sync, ".");
+      EXPECT_GT(sync_name, sync_log) << c.fixture << ": the directory synced after NEWADR.IN";
+      EXPECT_LT(sync_name, backup) << c.fixture << ": the directory synced before the renames";
+    }
     if (c.keeps_unread_lines) {
       const long sync_tmp = find_call(log, op_sync, "LOOKUP.TMP");
       const long open_new = find_call(log, op_open, "HLOOKUP.NEW");
@@ -1138,6 +1127,14 @@ TEST(fault_free_runs, HarvesterSyncsTheHarvestBeforeTheCounter) {
     ASSERT_GE(sync, 0) << get(start, "MSGNO.FIL").value_or("first run");
     EXPECT_LT(sync, counter_open) << get(start, "MSGNO.FIL").value_or("first run");
     EXPECT_LT(counter_sync, counter_replace) << get(start, "MSGNO.FIL").value_or("first run");
+    // A harvest the run created has its name on the disk before the counter moves on.
+    const long sync_name = find_call(run.log, op_sync, ".");
+    if (get(start, "LOOKUP.IN")) {
+      EXPECT_EQ(sync_name, -1) << "the harvest was there: no directory sync";
+    } else {
+      EXPECT_GT(sync_name, sync) << "first run";
+      EXPECT_LT(sync_name, counter_replace) << "first run";
+    }
     EXPECT_LT(find_last_call(run.log, op_write, "MSGNO.TMP"), counter_sync);
     EXPECT_LT(find_last_call(run.log, op_write, "LOOKUP.IN"), sync)
         << get(start, "MSGNO.FIL").value_or("first run");

@@ -10,6 +10,7 @@
 namespace {
 
 fault_plan g_plan;
+long g_skipped_name_syncs = 0;  // syncs of the skip_sync name so far
 long g_counts[op_count_of_operations];
 std::vector<fs_call> g_log;
 std::map<int, std::string> g_fd_names;
@@ -77,7 +78,9 @@ int f_truncate(int fd, long l) {
 int f_sync(int fd) {
   const std::string name = fd_name(fd);
   if (hit(op_sync, name)) return -g_plan.error;
-  if (!g_plan.skip_sync.empty() && name == g_plan.skip_sync) return 0;
+  if (!g_plan.skip_sync.empty() && name == g_plan.skip_sync &&
+      (g_plan.skip_sync_nth == 0 || ++g_skipped_name_syncs == g_plan.skip_sync_nth))
+    return 0;
   return recording() ? recorded_sync(fd) : real().sync(fd);
 }
 int f_writeback(int fd, long offset, long length) {
@@ -134,6 +137,7 @@ void install_fault_seam(const fault_plan& plan) {
   g_log.clear();
   g_fd_names.clear();
   g_met = false;
+  g_skipped_name_syncs = 0;
   if (plan.power_cut)
     start_disk_record();
   else

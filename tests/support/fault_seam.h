@@ -43,6 +43,7 @@ struct fault_plan {
   // A sync of a file opened under this name ("." for the directory) answers success and does
   // nothing, as if the program lacked that sync. Empty: every sync is made.
   std::string skip_sync = "";
+  long skip_sync_nth = 0;  // with skip_sync: only its nth sync (1-based) is skipped; 0 every one
 };
 
 constexpr int kCrashStatus = 99;
