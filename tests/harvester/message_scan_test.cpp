@@ -292,6 +292,8 @@ TEST(MessageScan, DirectoryInTheNumberingEndsTheRunWithAReport) {
   EXPECT_NE(r.out.find("\r\nPath/File access error in line "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" of module TALVIREN at address "), std::string::npos) << r.out;
   EXPECT_EQ(visible(s.msgno()), visible(" 1 \r\n"));  // not moved past what was not read
+  // What the harvest channel held when the run failed is written out, as whole lines.
+  EXPECT_EQ(visible(s.lookup_in()), visible(routes(1, 1)));
 }
 
 // The number of the first call of `op` on `name` in a fault-free run of the station.

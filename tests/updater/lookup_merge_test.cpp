@@ -250,6 +250,18 @@ TEST(Merge, AFullTableGoesEveryRecordToItsPlace) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 500);
 }
 
+TEST(Intake, AStaleCopyOfUnreadLinesGoesInARunThatIsNotFull) {
+  update_station s;
+  std::vector<std::string> records = numbered_records(3, 5, ".CA.USA.NA");
+  s.lookup({});
+  s.harvest(records);
+  write_file(s.msg("LOOKUP.TMP"), "left by a crash\r\n");
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(records));
+  EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP")));
+  EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
+}
+
 TEST(Intake, AFullIntakeKeepsTheUnreadLinesForTheNextRun) {
   update_station s;
   std::vector<std::string> all = numbered_records(600, 5, ".CA.USA.NA");
