@@ -43,6 +43,7 @@ struct channel {
   bool plain_final = false;
   size_t block = 0;          // input: bytes asked for by one read
   bool cut_pending = false;  // output: the former content is still to be discarded
+  bool created = false;      // output, append: the open made the file
   long file_pos = 0;         // output, append: where the next write-out goes in the file
   long lines_end = 0;        // output, append: where the whole lines written out so far end
   long written_back = 0;     // output, append: up to where the disk was asked to write already
@@ -342,6 +343,7 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
     fail_system(fd);
   }
   if (!found.exists) note_file_created(found.spelling);
+  c.created = !found.exists;
 
   long start = 0;
   if (mode == mode_append) {
@@ -646,6 +648,10 @@ void sync_current_directory() {
   int closed = fs.close(fd);
   if (r < 0) fail_system(r);
   if (closed < 0) fail_system(closed);
+}
+
+bool channel_created_its_file(int number) {
+  return writing_channel(number).created;
 }
 
 Text channel_file_name(int number) {

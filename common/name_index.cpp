@@ -194,7 +194,7 @@ bool same_file_name(const std::string& a, const std::string& b) {
 }
 
 name_lookup look_up_name(const std::string& name) {
-  if (name.find('/') != std::string::npos) return {true, name, false};
+  if (name_has_directory(name)) return {true, name, false};
   ensure_listed();
   uint32_t exact = kNoPlace, first_present = kNoPlace, first_known = kNoPlace;
   for_each_match(name, [&](uint32_t place) {
@@ -212,7 +212,7 @@ name_lookup look_up_name(const std::string& name) {
 }
 
 void note_file_created(const std::string& spelling) {
-  if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
+  if (name_has_directory(spelling) || !g_index.listed || g_index.listing_failure) return;
   // What the listing showed no longer holds for a file made since.
   uint32_t place = exact_place(spelling);
   if (place != kNoPlace) {
@@ -227,7 +227,7 @@ void note_file_created(const std::string& spelling) {
 }
 
 void note_file_removed(const std::string& spelling) {
-  if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
+  if (name_has_directory(spelling) || !g_index.listed || g_index.listing_failure) return;
   uint32_t place = exact_place(spelling);
   if (place != kNoPlace) flags_at(place) = 0;
 }

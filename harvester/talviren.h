@@ -1,8 +1,9 @@
 // talviren.h: the harvester as a program, callable in-process by tests and fuzz targets.
 //
 // A run: the settings, the switch to the message directory, the scan of the messages into
-// "LOOKUP.IN", and the finish, whose commit point is the rewrite of "MSGNO.FIL" after
-// "LOOKUP.IN" is on stable storage; then the switch back to the home directory.
+// "LOOKUP.IN", and the finish, whose commit point is the replace of "MSGNO.FIL" by "MSGNO.TMP"
+// (written and synced) after "LOOKUP.IN" is on stable storage, with its name when the run
+// created it; then the switch back to the home directory.
 #pragma once
 
 // The harvester's run, from the settings to the switch back to the home directory.

@@ -35,6 +35,17 @@ bool line_passes(const void* context, std::string_view line) {
   return !p.records_left || ordering_key_code(line) < p.next_key;
 }
 
+// True when the first record from `index` on whose call is not taken yet holds the call field
+// of `line`.
+bool next_untaken_has_call_of(const intake_table& table, const taken_calls& taken, int index,
+                              std::string_view line) {
+  for (; index <= table.count(); ++index) {
+    const Text& record = table.record(index);
+    if (!taken.has(record)) return same_call_field(record, line);
+  }
+  return false;
+}
+
 }  // namespace
 
 void merge_lookup_file(const intake_table& table) {
@@ -89,7 +100,7 @@ void merge_lookup_file(const intake_table& table) {
         checked_index = merge_index;
       }
       match_kind kind = match_before;
-      if (same_left(next, line, 7)) {
+      if (same_call_field(next, line)) {
         const Text line_text(line);
         Text address = address_text(line_text);
         if (address_text(next) == address) {
@@ -119,7 +130,11 @@ void merge_lookup_file(const intake_table& table) {
         line_taken_by_record = true;
         break;
       }
-      if (kind == match_same_key) break;
+      // After a record that goes before a line of its own key, the following records meet the
+      // next line only; but one for this line's own call meets this line, or it would pass the
+      // line and leave the call in the file twice.
+      if (kind == match_same_key && !next_untaken_has_call_of(table, taken, merge_index, line))
+        break;
     }
     if (!line_taken_by_record) write_line(kNewLookupChannel, line);
   }
