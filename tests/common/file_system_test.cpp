@@ -82,7 +82,7 @@ const open_case kOpenCases[] = {
 
 TEST_F(RealFileSystem, OpeningStationFiles) {
   for (const auto& c : kOpenCases) {
-    int got = raised_by([&] {
+    int got = failure_of([&] {
       open_file(c.name, c.mode, 1);
       if (c.mode == mode_input)
         EXPECT_EQ(read_line(1), "x") << c.label;

@@ -14,21 +14,11 @@
 #include "channel.h"
 #include "core_state.h"
 #include "failure.h"
+#include "failure_of.h"
 #include "file_system.h"
 #include "name_index.h"
 
 namespace stdfs = std::filesystem;
-
-// The failure number that `f` raises, or 0 when it returns normally.
-template <class F>
-int raised_by(F&& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.number;
-  }
-  return 0;
-}
 
 class scratch_dir : public ::testing::Test {
  protected:

@@ -439,6 +439,9 @@ const hostile_case kCases[] = {
        EXPECT_EQ(s.file("MSGNO.FIL"), " 21 \r\n") << what;
      },
      false, "MSGNO.TMP"},
+    {"LOOKUP.TMP a link to a file outside the station: removed as a stale file, not written",
+     [](hostile_station& s) { link_outside(s, "LOOKUP.TMP"); }, kNormal, kNormal, nullptr, false,
+     "LOOKUP.TMP"},
     {"MSGNO.FIL holding a negative number",
      [](hostile_station& s) { write_file(s.msg("MSGNO.FIL"), "-5 \r\n"); }, kNormal, kNormal,
      [](const hostile_station& s, const std::string& what) {

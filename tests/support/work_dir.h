@@ -10,21 +10,11 @@
 #include "channel.h"
 #include "core_state.h"
 #include "failure.h"
+#include "failure_of.h"
 #include "fault_seam.h"
 #include "file_system.h"
 #include "name_index.h"
 #include "station_dir.h"
-
-// The failure number that `f` raises, or 0 when it returns normally.
-template <class F>
-int failure_of(F&& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.number;
-  }
-  return 0;
-}
 
 // Makes a temporary directory current for the test and leaves no channel, trap, listing or
 // fault seam behind.
