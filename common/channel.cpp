@@ -1,14 +1,13 @@
 #include "channel.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "failure.h"
 #include "file_system.h"
+#include "line_bytes.h"
 #include "name_index.h"
 #include "number.h"
 
@@ -36,11 +35,6 @@ struct channel {
   size_t pos = 0;  // input: next byte to hand out
   size_t len = 0;  // input: bytes in the buffer; output: bytes waiting to be written out
   bool end_mark = false;
-  // Input: the buffer's bytes before plain_end hold no NUL and no Ctrl-Z. They are looked at only
-  // as far as reading goes (a message is read no further than its head); plain_final says that
-  // plain_end goes no further: a NUL or Ctrl-Z stands there, or it is the end of the block.
-  size_t plain_end = 0;
-  bool plain_final = false;
   size_t block = 0;          // input: bytes asked for by one read
   bool cut_pending = false;  // output: the former content is still to be discarded
   bool created = false;      // output, append: the open made the file
@@ -64,13 +58,6 @@ void mark_closed(channel& c) {
   c = channel{};
   c.buffer.swap(buffer);
 }
-
-// The bytes that stop a run of ordinary line bytes: CR, NUL and Ctrl-Z.
-struct stop_bytes {
-  bool stops[256] = {};
-  constexpr stop_bytes() { stops[13] = stops[0] = stops[26] = true; }
-};
-constexpr stop_bytes kLineStops;
 
 void check_number(int number) {
   if (number < 1 || number > kLastChannel) fail(kBadFileNameOrNumber);
@@ -119,49 +106,7 @@ bool read_block(channel& c) {
   if (r < 0) fail_system(r);
   c.pos = 0;
   c.len = static_cast<size_t>(r);
-  c.plain_end = 0;
-  c.plain_final = c.len == 0;
   return r > 0;
-}
-
-// True when the buffer's bytes before `upto` hold no NUL and no Ctrl-Z. Looks further into the
-// block only as far as needed, but at least as far again as so far, so that a long block is
-// looked at in a few long steps.
-bool look_further(channel& c, size_t upto);
-
-[[gnu::always_inline]] inline bool plain_up_to(channel& c, size_t upto) {
-  return upto <= c.plain_end || (!c.plain_final && look_further(c, upto));
-}
-
-bool look_further(channel& c, size_t upto) {
-  const size_t to = std::min(c.len, std::max({upto, 2 * c.plain_end, size_t{1024}}));
-  const unsigned char* from = c.buffer.data() + c.plain_end;
-  size_t n = to - c.plain_end;
-  if (const void* nul = std::memchr(from, 0, n))
-    n = static_cast<size_t>(static_cast<const unsigned char*>(nul) - from);
-  if (const void* z = std::memchr(from, kCtrlZ, n))
-    n = static_cast<size_t>(static_cast<const unsigned char*>(z) - from);
-  c.plain_end += n;
-  c.plain_final = c.plain_end < to || to == c.len;
-  return upto <= c.plain_end;
-}
-
-// The first byte below 14 in [p, e) (CR, LF, NUL, TAB and the other control bytes), or e. Eight
-// bytes at a time: a usual lookup-file line of 30 bytes costs four steps, not thirty.
-const unsigned char* first_control_byte(const unsigned char* p, const unsigned char* e) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHighs = 0x8080808080808080u;
-    for (; e - p >= 8; p += 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      // A byte below 14 sets its high bit here; a borrow can set the high bit of a later byte
-      // too, never of an earlier one, so the lowest bit set marks the first such byte.
-      if (uint64_t below = (w - 14 * kOnes) & ~w & kHighs) return p + std::countr_zero(below) / 8;
-    }
-  }
-  while (p < e && *p >= 14) ++p;
-  return p;
 }
 
 // The next byte, or -1 at the end of the data (the physical end or a Ctrl-Z, which stays unread).
@@ -384,8 +329,6 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
   c.pos = 0;
   c.len = 0;
   c.end_mark = false;
-  c.plain_end = 0;
-  c.plain_final = false;
   c.cut_pending = mode == mode_output;
   c.file_pos = start;
   c.lines_end = start;
@@ -497,16 +440,17 @@ Text read_line(int number) {
 
 namespace {
 
-// The usual line: in a block without NUL and Ctrl-Z, ended by a CR within the block that does
-// not follow an LF, with the byte after the CR in the block too. Takes it and returns it as a
-// view into the buffer, or returns false and takes nothing.
+// The usual line: ended by a CR within the block, with no NUL and no Ctrl-Z before it, the CR
+// not right after an LF, and the byte after the CR in the block too and no Ctrl-Z (which would
+// end the data there). Takes it and returns it as a view into the buffer, or returns false and
+// takes nothing; read_line_into reads any other line the long way, to the same result.
 bool take_plain_line(channel& c, std::string_view* line) {
   if (c.end_mark || c.pos >= c.len) return false;
   const unsigned char* p = c.buffer.data() + c.pos;
   const unsigned char* e = c.buffer.data() + c.len;
-  const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, kCR, e - p));
-  if (!q || q + 1 >= e || (q > p && q[-1] == kLF) || q - p > kTextLimit) return false;
-  if (!plain_up_to(c, static_cast<size_t>(q + 2 - c.buffer.data()))) return false;
+  const unsigned char* q = first_line_stop(p, e);
+  if (e - q < 2 || q[0] != kCR || q[1] == kCtrlZ || (q > p && q[-1] == kLF) || q - p > kTextLimit)
+    return false;
   *line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
   c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
   return true;
@@ -542,14 +486,8 @@ void read_line_into(int number, Text& line) {
     // Take the run of ordinary bytes in one piece.
     const unsigned char* p = c.buffer.data() + c.pos;
     const unsigned char* e = c.buffer.data() + c.len;
-    // The run ends at the first CR, NUL or Ctrl-Z. Where the bytes up to the next CR hold no
-    // NUL and no Ctrl-Z, memchr finds it; otherwise the bytes are looked at one by one.
-    const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, kCR, e - p));
-    if (!q) q = e;
-    if (!plain_up_to(c, static_cast<size_t>(q - c.buffer.data()))) {
-      q = p;
-      while (q < e && !kLineStops.stops[*q]) ++q;
-    }
+    // The run ends at the first CR, NUL or Ctrl-Z.
+    const unsigned char* q = first_line_stop(p, e);
     if (q > p) {
       if (line.size() + static_cast<size_t>(q - p) > static_cast<size_t>(kTextLimit))
         fail(kOutOfStringSpace);
@@ -584,13 +522,13 @@ long copy_usual_lines(int from, int to, bool (*keep)(const void* context, std::s
   channel& in = reading_channel(from);
   channel& out = writing_channel(to);
   if (in.end_mark || in.pos >= in.len) return 0;
-  plain_up_to(in, in.len);  // the merge reads the whole file: look at the whole block at once
   const unsigned char* start = in.buffer.data() + in.pos;
-  const unsigned char* e = in.buffer.data() + in.plain_end;
+  const unsigned char* e = in.buffer.data() + in.len;
   const unsigned char* p = start;
   long lines = 0;
   while (p < e) {
-    // A usual line: no byte below 14 before its CR, an LF right after it, both in the block.
+    // A usual line: no byte below 14 and no Ctrl-Z before its CR, an LF right after it, both in
+    // the block.
     const unsigned char* q = first_control_byte(p, e);
     if (e - q < 2 || q[0] != kCR || q[1] != kLF || q - p > kTextLimit) break;
     if (!keep(context,

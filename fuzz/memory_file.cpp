@@ -104,8 +104,7 @@ int m_chdir(const char*) {
   return -ENOENT;
 }
 
-int m_list_directory(const char* directory, void (*each)(void*, const char*, bool),
-                     void* context) {
+int m_list_directory(const char* directory, void (*each)(void*, const char*, bool), void* context) {
   if (std::strcmp(directory, ".") != 0) return -ENOENT;
   each(context, g_file.name.c_str(), true);
   return 0;

@@ -1,6 +1,6 @@
 #include "harvest_intake.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "channel.h"
 #include "lookup_record.h"
@@ -57,14 +57,9 @@ void take_in_harvest(intake_table& table) {
 }
 
 void order_intake_table(intake_table& table) {
-  const int m = table.count();
-  std::vector<Text>& slot = table.records;
-  uint64_t key[kIntakeTableSize];
-  for (int j = 0; j < m; ++j) key[j] = ordering_key_code(slot[j]);
-  for (int pass = 1; pass <= m + 2; ++pass)
-    for (int j = 1; j < m; ++j)
-      if (key[j] < key[j - 1]) {
-        text_swap(slot[j], slot[j - 1]);
-        std::swap(key[j], key[j - 1]);
-      }
+  // Ascending ordering keys, records of equal keys in harvest order: a stable sort by key, which
+  // orders the table as passes of neighbour swaps would, in far fewer steps.
+  std::stable_sort(table.records.begin(), table.records.end(), [](const Text& a, const Text& b) {
+    return ordering_key_code(a) < ordering_key_code(b);
+  });
 }

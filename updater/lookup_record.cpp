@@ -9,13 +9,7 @@ uint64_t call_code(std::string_view record) {
   return code << 8 | call.size();
 }
 
-uint64_t ordering_key_code(std::string_view record) {
-  if (record.size() >= 6) {  // the usual case: four bytes
-    const unsigned char* k = reinterpret_cast<const unsigned char*>(record.data()) + 2;
-    return (uint64_t{k[0]} << 32 | uint64_t{k[1]} << 24 | uint64_t{k[2]} << 16 |
-            uint64_t{k[3]} << 8) |
-           4;
-  }
+uint64_t short_ordering_key_code(std::string_view record) {
   // Missing bytes count as 0, the lowest byte; the length then puts a key before its own
   // extensions, as text order does.
   std::string_view key = text_mid_view(record, 3, 4);

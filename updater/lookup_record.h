@@ -28,7 +28,16 @@ uint64_t call_code(std::string_view record);
 
 // The ordering key (characters 3 to 6) as a number that orders exactly as the key does in text
 // order: the up to four bytes, then the key's length. Shorter lines have shorter keys.
-uint64_t ordering_key_code(std::string_view record);
+// The usual record, six characters or more, is coded here, for the merge codes every line of
+// the lookup file; a shorter one by short_ordering_key_code.
+uint64_t short_ordering_key_code(std::string_view record);
+inline uint64_t ordering_key_code(std::string_view record) {
+  if (record.size() < 6) return short_ordering_key_code(record);
+  const unsigned char* k = reinterpret_cast<const unsigned char*>(record.data()) + 2;
+  return (uint64_t{k[0]} << 32 | uint64_t{k[1]} << 24 | uint64_t{k[2]} << 16 |
+          uint64_t{k[3]} << 8) |
+         4;
+}
 
 // The seventh character of the call field: the text's seventh character when it belongs to the
 // call (the one wide call field), a blank when the call field has six characters (the text ends

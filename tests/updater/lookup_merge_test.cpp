@@ -335,6 +335,29 @@ TEST(Intake, OrderingIsStableOnEqualKeys) {
   EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({blank_key, x, y, C1}));
 }
 
+TEST(Intake, AFullTableOfFewKeysKeepsHarvestOrderWithinEachKey) {
+  // 500 calls over five keys, dealt out so that every key's records lie throughout the harvest
+  // and the first two characters run against harvest order: each key's group, in key order,
+  // holds its records in harvest order.
+  const char* const keys[] = {"9ZZZ", "0AAA", "5MMM", "0AAB", "5MM "};
+  std::vector<std::string> harvest, want;
+  std::vector<std::string> groups[5];
+  for (int i = 0; i < 500; ++i) {
+    const int k = (i * 7 + i / 5) % 5;
+    const int prefix = 499 - i;  // two characters, running down as the harvest goes on
+    std::string call = std::string(1, static_cast<char>('A' + prefix / 26 % 26)) +
+                       static_cast<char>('A' + prefix % 26) + keys[k];
+    harvest.push_back(rec(call, ".CA.USA.NA"));
+    groups[k].push_back(harvest.back());
+  }
+  for (int k : {1, 3, 4, 2, 0}) want.insert(want.end(), groups[k].begin(), groups[k].end());
+  update_station s;
+  s.lookup({});
+  s.harvest(harvest);
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(want));
+}
+
 TEST(Rotation, NoLookupFileKeepsTheHarvest) {
   update_station s;
   s.harvest({C1});

@@ -1,0 +1,73 @@
+// The searches for line ends and control bytes, against a byte-by-byte reading of the same
+// buffer: every byte value at every place of the first and second eight-byte step and of the
+// short tail, behind fillers that a borrow or a high bit could mistake for a stop.
+#include "line_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+bool is_line_stop(unsigned char b) {
+  return b == 13 || b == 0 || b == 26;
+}
+bool is_control(unsigned char b) {
+  return b < 14 || b == 26;
+}
+
+size_t first_of(const std::vector<unsigned char>& v, size_t from, size_t to,
+                bool (*stop)(unsigned char)) {
+  size_t i = from;
+  while (i < to && !stop(v[i])) ++i;
+  return i;
+}
+
+struct search {
+  const char* what;
+  const unsigned char* (*find)(const unsigned char*, const unsigned char*);
+  bool (*stop)(unsigned char);
+};
+const search kSearches[] = {
+    {"first_line_stop", first_line_stop, is_line_stop},
+    {"first_control_byte", first_control_byte, is_control},
+};
+
+// Fillers next to the byte under test: a letter, the bytes just above and below the limits,
+// bytes with the high bit set, and 27 (one above Ctrl-Z).
+const unsigned char kFillers[] = {'A', 14, 15, 27, 25, 12, 127, 128, 141, 142, 255};
+
+TEST(LineBytes, FindTheFirstStopAsAByteByByteReadingDoes) {
+  constexpr size_t kSize = 21;  // two eight-byte steps and a tail of five
+  for (const search& s : kSearches) {
+    for (unsigned char filler : kFillers) {
+      for (size_t at = 0; at < kSize; ++at) {
+        for (int value = 0; value < 256; ++value) {
+          // The byte under test, then a second one further on that a borrow from it might mark.
+          std::vector<unsigned char> v(kSize, filler);
+          v[at] = static_cast<unsigned char>(value);
+          if (at + 1 < kSize) v[at + 1] = 13;
+          for (size_t from : {size_t{0}, size_t{1}, at}) {
+            if (from > at) continue;
+            const unsigned char* got = s.find(v.data() + from, v.data() + kSize);
+            ASSERT_EQ(static_cast<size_t>(got - v.data()), first_of(v, from, kSize, s.stop))
+                << s.what << ": filler " << int{filler} << ", byte " << value << " at " << at
+                << ", searched from " << from;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(LineBytes, AnEmptyRangeOrOneWithoutStopsGivesItsEnd) {
+  const unsigned char text[] = "R:930415/1532Z @:QX0ABC.#SOCAL.CA.USA.NA [ANYTOWN] Z:92001";
+  const unsigned char* end = text + sizeof text - 1;  // without the NUL
+  for (const search& s : kSearches) {
+    EXPECT_EQ(s.find(text, text), text) << s.what;
+    EXPECT_EQ(s.find(text, end), end) << s.what;
+    EXPECT_EQ(s.find(text, end + 1), end) << s.what << ": the NUL after the text";
+  }
+}
+
+}  // namespace
