@@ -1,13 +1,18 @@
 // line_bytes.h: finding the bytes that end or break a line in a buffer, eight bytes at a time.
 //
-// Both searches give exactly the first such byte, as a byte-by-byte loop would. On a
-// little-endian machine they test eight bytes per step: a message's route line of 60 bytes or a
-// lookup record of 30 takes a handful of steps, and no call is made.
+// Both searches give exactly the first such byte, as a byte-by-byte loop would. They test
+// sixteen bytes per step where the processor has SSE2 (every x86-64), eight on any other
+// little-endian machine: a message's route line of 60 bytes or a lookup record of 30 takes a
+// handful of steps, and no call is made.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace line_bytes_detail {
 
@@ -38,6 +43,17 @@ inline uint64_t load(const unsigned char* p) {
 // bytes ends. `e` when there is none.
 inline const unsigned char* first_line_stop(const unsigned char* p, const unsigned char* e) {
   using namespace line_bytes_detail;
+#if defined(__SSE2__)
+  const __m128i crs = _mm_set1_epi8(static_cast<char>(kCR));
+  const __m128i ctrl_zs = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  const __m128i zeros = _mm_setzero_si128();
+  for (; e - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, crs), _mm_cmpeq_epi8(v, zeros)), _mm_cmpeq_epi8(v, ctrl_zs));
+    if (int m = _mm_movemask_epi8(stops)) return p + std::countr_zero(static_cast<unsigned>(m));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; e - p >= 8; p += 8) {
       const uint64_t w = load(p);
@@ -54,6 +70,17 @@ inline const unsigned char* first_line_stop(const unsigned char* p, const unsign
 // a Ctrl-Z. `e` when there is none.
 inline const unsigned char* first_control_byte(const unsigned char* p, const unsigned char* e) {
   using namespace line_bytes_detail;
+#if defined(__SSE2__)
+  const __m128i thirteens = _mm_set1_epi8(13);
+  const __m128i ctrl_zs = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  for (; e - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A byte is below 14 when the smaller of it and 13 is the byte itself.
+    const __m128i stops =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, thirteens), v), _mm_cmpeq_epi8(v, ctrl_zs));
+    if (int m = _mm_movemask_epi8(stops)) return p + std::countr_zero(static_cast<unsigned>(m));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; e - p >= 8; p += 8) {
       const uint64_t w = load(p);

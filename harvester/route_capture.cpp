@@ -1,7 +1,5 @@
 #include "route_capture.h"
 
-#include <cstring>
-
 #include "channel.h"
 #include "harvest_channels.h"
 
@@ -14,19 +12,10 @@ std::string_view key_view(std::string_view line) {
 }
 
 // Distinct keys of up to 7 bytes give distinct numbers, none of them 0: the bytes, then the
-// length plus one in the low byte. A key of 4 to 7 bytes, the usual one, is read as its first
-// and its last four bytes, which overlap in place (the same bytes, so either may stand there).
+// length plus one in the low byte.
 uint64_t key_number(std::string_view key) {
   uint64_t n = 0;
-  if (key.size() >= 4) {
-    uint32_t first, last;
-    std::memcpy(&first, key.data(), 4);
-    std::memcpy(&last, key.data() + key.size() - 4, 4);
-    n = first | uint64_t{last} << 8 * (key.size() - 4);
-  } else {
-    for (size_t i = 0; i < key.size(); ++i)
-      n |= uint64_t{static_cast<unsigned char>(key[i])} << 8 * i;
-  }
+  for (char c : key) n = n << 8 | static_cast<unsigned char>(c);
   return n << 8 | (key.size() + 1);
 }
 
@@ -34,6 +23,7 @@ uint64_t key_number(std::string_view key) {
 
 bool harvest_table::key_set::insert(uint64_t key) {
   constexpr size_t kSlots = sizeof slots / sizeof slots[0];
+  static_assert(kSlots == 1024, "the probe starts at the top ten bits of the product");
   // The top bits of the key times a large odd number spread keys that differ in any byte.
   size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 54);
   for (; slots[i]; i = (i + 1) % kSlots)

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "scratch_dir.h"
 
@@ -279,5 +284,51 @@ TEST_F(RealFileSystem, RunLockIsOnePerDirectory) {
   EXPECT_EQ(real().try_lock_directory("NOWHERE"), -ENOENT);
   EXPECT_EQ(real().try_lock_directory("F"), -ENOTDIR);
 }
+
+#ifndef _WIN32
+// The listing tells which entries are regular files, and such a name opens on the listing's word
+// in one call: what happens when the name is something else by the time of the open.
+TEST_F(RealFileSystem, ListedRegularFilesOpenOnTheListingsWord) {
+  ASSERT_EQ(::mkfifo("P", 0644), 0);
+  stdfs::create_symlink("F", root_ / "L");
+  stdfs::create_symlink("P", root_ / "LP");
+  std::vector<std::pair<std::string, bool>> kinds;
+  ASSERT_EQ(real().list_directory(
+                ".",
+                [](void* context, const char* name, bool regular) {
+                  static_cast<std::vector<std::pair<std::string, bool>>*>(context)->emplace_back(
+                      name, regular);
+                },
+                &kinds),
+            0);
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, bool>>{
+                       {"D", false}, {"F", true}, {"L", false}, {"LP", false}, {"P", false}}));
+
+  // A regular file, and a link to one (checked as open_reading checks it), read as usual.
+  for (const char* name : {"F", "L"}) {
+    int fd = real().open(name, open_reading_listed);
+    ASSERT_GE(fd, 0) << name;
+    EXPECT_EQ(read_all(fd), "x\r\n") << name;
+    EXPECT_EQ(real().close(fd), 0);
+  }
+  // A link to a FIFO is refused as open_reading refuses it.
+  EXPECT_EQ(real().open("LP", open_reading_listed), -EINVAL);
+  EXPECT_EQ(real().open("LP", open_reading), -EINVAL);
+  // A FIFO where the listing showed a file: opened without waiting for a writer, and read
+  // without waiting: no writer, no bytes.
+  int fd = real().open("P", open_reading_listed);
+  ASSERT_GE(fd, 0);
+  char c;
+  EXPECT_EQ(real().read(fd, &c, 1), 0);
+  EXPECT_EQ(real().close(fd), 0);
+  // A directory there: its first read fails as a directory.
+  fd = real().open("D", open_reading_listed);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(real().read(fd, &c, 1), -EISDIR);
+  EXPECT_EQ(real().close(fd), 0);
+  EXPECT_EQ(real().open("X", open_reading_listed), -ENOENT);
+}
+#endif
 
 }  // namespace

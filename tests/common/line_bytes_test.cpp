@@ -1,6 +1,7 @@
 // The searches for line ends and control bytes, against a byte-by-byte reading of the same
-// buffer: every byte value at every place of the first and second eight-byte step and of the
-// short tail, behind fillers that a borrow or a high bit could mistake for a stop.
+// buffer: every byte value at every place of the first and second sixteen-byte step, of an
+// eight-byte step and of the short tail, behind fillers that a borrow or a high bit could mistake
+// for a stop.
 #include "line_bytes.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ const search kSearches[] = {
 const unsigned char kFillers[] = {'A', 14, 15, 27, 25, 12, 127, 128, 141, 142, 255};
 
 TEST(LineBytes, FindTheFirstStopAsAByteByByteReadingDoes) {
-  constexpr size_t kSize = 21;  // two eight-byte steps and a tail of five
+  constexpr size_t kSize = 45;  // two sixteen-byte steps, an eight-byte one and a tail of five
   for (const search& s : kSearches) {
     for (unsigned char filler : kFillers) {
       for (size_t at = 0; at < kSize; ++at) {

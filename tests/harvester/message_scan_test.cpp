@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fault_seam.h"
 #include "file_system.h"
@@ -279,6 +280,81 @@ TEST(MessageScan, AMessageTheListingMissedIsReadNotSkipped) {
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(visible(s.lookup_in()), visible(routes(c.first, c.last))) << c.what;
     EXPECT_EQ(visible(s.msgno()), visible(" " + std::to_string(c.last) + " \r\n")) << c.what;
+  }
+}
+
+// A message that becomes something else between the listing and its open: the listing showed
+// a regular file, so the open takes its word (one call), and nothing waits whatever stands there.
+std::string g_replaced;  // the message to replace once a listing has shown it
+void (*g_replace)(const std::string& path) = nullptr;
+void (*g_each_shown)(void*, const char*, bool) = nullptr;
+bool g_shown = false;
+void each_noting_the_message(void* context, const char* name, bool regular) {
+  if (std::string(name) == "BB2.MSG") g_shown = true;
+  g_each_shown(context, name, regular);
+}
+int listing_then_replace(const char* directory, void (*each)(void*, const char*, bool),
+                         void* context) {
+  g_each_shown = each;
+  g_shown = false;
+  int r = real_file_system().list_directory(directory, each_noting_the_message, context);
+  if (g_shown && !g_replaced.empty()) {
+    ::unlink(g_replaced.c_str());
+    g_replace(g_replaced);
+    g_replaced.clear();
+  }
+  return r;
+}
+
+TEST(MessageScan, AMessageReplacedAfterTheListingIsReadWithoutWaiting) {
+  struct replace_case {
+    const char* what;
+    void (*replace)(const std::string& path);
+    int status;
+    int last_read;  // the messages harvested are 1 .. last_read, but for 2
+    bool second_read;
+  };
+  const replace_case cases[] = {
+      // No writer: read at once, as an empty message.
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, 0, 3,
+       false},
+      // A link is opened and checked as any file that the listing did not show as regular.
+      {"a link to a FIFO",
+       [](const std::string& p) {
+         ASSERT_EQ(::mkfifo((p + ".P").c_str(), 0644), 0);
+         ASSERT_EQ(::symlink("BB2.MSG.P", p.c_str()), 0);
+       },
+       1, 1, false},
+      {"a directory", [](const std::string& p) { make_dir(p); }, 1, 1, false},
+      {"a link to a message",
+       [](const std::string& p) {
+         write_file(p + ".REAL", crlf({route(call_of(2)), "From: X"}));
+         ASSERT_EQ(::symlink("BB2.MSG.REAL", p.c_str()), 0);
+       },
+       0, 3, true},
+  };
+  for (const auto& c : cases) {
+    harvest_station s;
+    s.stored(" 1 \r\n");
+    s.messages(1, 3);
+    process_result r;
+    {
+      real_file_system_on_exit restore;
+      fs.list_directory = listing_then_replace;
+      g_replaced = s.msg("BB2.MSG");
+      g_replace = c.replace;
+      r = s.run();
+      EXPECT_TRUE(g_replaced.empty()) << c.what << ": not replaced";
+    }
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out;
+    std::vector<std::string> want;
+    for (int n = 1; n <= c.last_read; ++n)
+      if (n != 2 || c.second_read) want.push_back(route(call_of(n)));
+    EXPECT_EQ(visible(s.lookup_in()), visible(crlf(want))) << c.what;
+    if (c.status != 0) {
+      EXPECT_NE(r.out.find("Path/File access error"), std::string::npos) << c.what << r.out;
+    }
+    EXPECT_EQ(visible(s.msgno()), visible(" " + std::to_string(c.last_read) + " \r\n")) << c.what;
   }
 }
 

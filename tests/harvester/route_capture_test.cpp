@@ -75,4 +75,36 @@ TEST_F(Capture, AppendsTheFirstLineOfEachStationAndSaysWhenTheTableIsFull) {
   EXPECT_EQ(table.keys.size(), static_cast<size_t>(kHarvestTableFull));
 }
 
+TEST_F(Capture, KeysThatDifferInOneByteOrInLengthAreDifferentStations) {
+  // Keys alike but for their length, a blank, the order of their bytes, the last of seven
+  // bytes, or a high byte: each is a station of its own.
+  const Text keys[] = {"",
+                       "A",
+                       "A ",
+                       " A",
+                       "AB",
+                       "BA",
+                       "ABCDEF",
+                       "ABCDEFG",
+                       "ABCDEFH",
+                       "BBCDEFG",
+                       "\xff",
+                       "\xff"
+                       "A",
+                       "A\xff",
+                       "\x01",
+                       "\x01\x01",
+                       "ABCDEG",
+                       "ABDDEFG"};
+  harvest_table table;
+  open_file("LOOKUP.IN", mode_append, kHarvestChannel);
+  for (int round = 0; round < 2; ++round)
+    for (const Text& key : keys) EXPECT_FALSE(capture_route_line(table, "R:240101/1200Z @" + key));
+  close_all();
+  const std::vector<std::string> lines = lines_of(contents("LOOKUP.IN"));
+  ASSERT_EQ(lines.size(), std::size(keys));
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], "R:240101/1200Z @" + keys[i]);
+  EXPECT_EQ(table.keys.size(), std::size(keys));
+}
+
 }  // namespace
