@@ -20,13 +20,17 @@ const char* program_version() {
 
 namespace {
 
-// Reports `failure`, writes out and closes what the run left open, and waits for a key at a
-// terminal. The report is formatted without allocating: the failure may be "Out of memory".
+// Reports `failure`, and on standard error what it was on; writes out and closes what the run
+// left open, and waits for a key at a terminal. Both lines are formatted without allocating:
+// the failure may be "Out of memory".
 void end_with_report(const program& p, const Failure& failure) {
   char report[kLongestErrorReport];
   unsigned long n =
       format_error_report(report, sizeof report, failure, p.name, p.module_code, p.report_line);
   console_write_bytes(report, n);
+  char line[kLongestFailureLine];
+  n = format_failure_line(line, sizeof line, failure, p.executable);
+  console_write_error_bytes(line, n);
   try {
     close_all();
   } catch (const Failure&) {

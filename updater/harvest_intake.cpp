@@ -41,7 +41,7 @@ void take_in_harvest(intake_table& table) {
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
   while (!at_end(kHarvestChannel)) {
     Text line = read_line(kHarvestChannel);
-    refuse_lf_line(line);
+    refuse_lf_line(line, kHarvestChannel);
     Text record = intake_record_of(line);
     if (record.empty()) continue;
     table.records.push_back(record);

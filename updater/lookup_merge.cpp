@@ -45,7 +45,7 @@ void merge_lookup_file(const intake_table& table) {
   while (!at_end(kLookupChannel)) {
     // The line as a view into the input buffer, valid until the next read of the lookup file.
     std::string_view line = read_line_view(kLookupChannel, scratch);
-    refuse_lf_line(line);
+    refuse_lf_line(line, kLookupChannel);
     bool line_taken_by_record = false;
     // Try records against this line until one waits for a later line.
     while (merge_index <= count) {

@@ -38,6 +38,10 @@ const char kUsage[] =
     "lookup record), then a summary; exit status 0 without a problem, 1 with any, 2 when the\n"
     "file cannot be read.\n"
     "\n"
+    "A failed run prints its error report on standard output, then one line on standard error\n"
+    "naming the file it failed on, in the system's words (\"morskale: HLOOKUP.BB: No such file or "
+    "directory\").\n"
+    "\n"
     "Exit status: 0 after a normal run, 1 after an error report, 2 for a bad argument.\n";
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "file_ops.h"
 #include "lookup_record.h"
+#include "name_index.h"
 #include "text.h"
 #include "update_channels.h"
 
@@ -17,7 +18,7 @@ void keep_unread_lines(int from) {
   try {
     while (!at_end(from)) {
       Text line = read_line(from);
-      refuse_lf_line(line);
+      refuse_lf_line(line, from);
       write_line(kUnreadLinesChannel, line);
     }
     sync_file(kUnreadLinesChannel);
@@ -29,10 +30,13 @@ void keep_unread_lines(int from) {
 }
 
 void discard_unread_lines() {
+  const failure_record run_failure = current_failure_record();
   try {
     remove_file_if_present("LOOKUP.TMP");
   } catch (const Failure&) {
-    // The run has failed already; the next run's start deletes the copy.
+    // The run has failed already; the next run's start deletes the copy. The run's failure
+    // stays the one to name.
+    restore_failure_record(run_failure);
   }
 }
 
@@ -46,7 +50,8 @@ bool replace_keeping_backup() {
   try {
     replace_file("HLOOKUP.NEW", "HLOOKUP.BB");
   } catch (const Failure&) {
-    fail(kPathFileAccessError);  // "HLOOKUP.BB" is the old file, "HLOOKUP.OLD" a second name of it
+    // "HLOOKUP.BB" is the old file, "HLOOKUP.OLD" a second name of it.
+    fail_keeping_record(kPathFileAccessError);
   }
   return true;
 }
@@ -59,7 +64,8 @@ void rename_twice() {
   if (run_command("RENAME HLOOKUP.NEW HLOOKUP.BB") != command_done) {
     // Keep the harvest, and put the old lookup file back when its name is left empty.
     if (!file_present("HLOOKUP.BB")) run_command("RENAME HLOOKUP.OLD HLOOKUP.BB");
-    fail(kPathFileAccessError);
+    fail_described(kPathFileAccessError, look_up_name("HLOOKUP.NEW").spelling,
+                   "could not be renamed to HLOOKUP.BB");
   }
 }
 

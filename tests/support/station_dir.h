@@ -55,6 +55,6 @@ process_result run_process(const std::string& program, const std::vector<std::st
                            const std::string& cwd);
 
 // Runs a program's in-process entry point with working directory `cwd`, capturing standard
-// output; the working directory is put back afterwards.
+// output and standard error; the working directory is put back afterwards.
 process_result run_in_process(int (*entry)(int, const char* const*), const std::string& cwd,
                               const std::vector<std::string>& args = {});
