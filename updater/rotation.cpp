@@ -13,13 +13,15 @@ void remove_stale_unread_lines() {
   remove_file_if_present("LOOKUP.TMP");
 }
 
-void keep_unread_lines(int from) {
-  open_file("LOOKUP.TMP", mode_output, kUnreadLinesChannel);
+long keep_unread_lines(int from, const Text& copy) {
+  open_file(copy, mode_output, kUnreadLinesChannel);
+  long copied = 0;
   try {
     while (!at_end(from)) {
       Text line = read_line(from);
       refuse_lf_line(line, from);
       write_line(kUnreadLinesChannel, line);
+      copied = copied + 1;
     }
     sync_file(kUnreadLinesChannel);
   } catch (const Failure&) {
@@ -27,6 +29,7 @@ void keep_unread_lines(int from) {
     throw;
   }
   close_file(kUnreadLinesChannel);
+  return copied;
 }
 
 void discard_unread_lines() {

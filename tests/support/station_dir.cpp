@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -133,6 +135,55 @@ std::vector<std::string> lines_of(const std::string& bytes) {
 station::station() {
   make_dir(msgs());
   write_file(root / "MORSKALE.INI", "MSGDIR=" + msgs() + "\r\nHOMEDIR=" + home() + "\r\n");
+}
+
+namespace {
+
+long long modified_ns(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+station_snapshot snapshot_of(const station& s) {
+  station_snapshot r;
+  for (const std::string& dir : {s.home(), s.msgs()}) {
+    r[dir] = {"<directory>", modified_ns(dir)};
+    for (const std::string& name : list_dir(dir)) {
+      const std::string path = dir + "/" + name;
+      r[path] = {read_file(path).value_or("<directory>"), modified_ns(path)};
+    }
+  }
+  return r;
+}
+
+void age(const station& s) {
+  const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  for (const std::string& dir : {s.msgs(), s.home()}) {
+    for (const std::string& name : list_dir(dir))
+      utimensat(AT_FDCWD, (dir + "/" + name).c_str(), hour_ago, 0);
+    utimensat(AT_FDCWD, dir.c_str(), hour_ago, 0);
+  }
+}
+
+std::vector<std::string> changes_between(const station_snapshot& before,
+                                         const station_snapshot& after) {
+  std::vector<std::string> changes;
+  for (const auto& [path, is] : after)
+    if (!before.count(path)) changes.push_back(path + " was created");
+  for (const auto& [path, was] : before) {
+    auto now = after.find(path);
+    if (now == after.end())
+      changes.push_back(path + " is gone");
+    else if (now->second.first != was.first)
+      changes.push_back(path + " holds " + visible(now->second.first) + ", not " +
+                        visible(was.first));
+    else if (now->second.second != was.second)
+      changes.push_back(path + " was modified (its time changed)");
+  }
+  return changes;
 }
 
 namespace {
