@@ -38,6 +38,7 @@ struct channel {
   bool plain_block = false;  // input: the buffer holds no NUL and no Ctrl-Z
   size_t block = 0;          // input: bytes asked for by one read
   bool cut_pending = false;  // output: the former content is still to be discarded
+  bool created = false;      // output, append: the open made the file
   long file_pos = 0;         // output, append: where the next write-out goes in the file
   long lines_end = 0;        // output, append: where the whole lines written out so far end
   long written_back = 0;     // output, append: up to where the disk was asked to write already
@@ -309,6 +310,7 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
     fail_system(fd, found.spelling);
   }
   if (!found.exists) note_file_created(found.spelling);
+  c.created = !found.exists;
 
   long start = 0;
   if (mode == mode_append) {
@@ -597,6 +599,10 @@ void sync_current_directory() {
   int closed = fs.close(fd);
   if (r < 0) fail_system(r, current_directory_name());
   if (closed < 0) fail_system(closed, current_directory_name());
+}
+
+bool channel_created_its_file(int number) {
+  return writing_channel(number).created;
 }
 
 Text channel_file_name(int number) {

@@ -74,6 +74,10 @@ void sync_file(int channel);
 // Brings the entries of the current directory (creations, renames, removals) to stable storage.
 void sync_current_directory();
 
+// Whether the open of the output or append channel `channel` made its file: its name is then
+// on stable storage only once the directory is synced.
+bool channel_created_its_file(int channel);
+
 // The name of the file open on `channel` as it stands on disk; "" when the channel is closed.
 Text channel_file_name(int channel);
 

@@ -3,6 +3,10 @@
 
 #include <string>
 
+// Readies standard output and standard error for a run: both carry exactly the bytes written
+// to them (no CR is put before an LF, as a Windows runtime would do for text streams).
+void console_start();
+
 // Writes `text` to standard output as it stands and flushes it.
 void console_write(const std::string& text);
 

@@ -111,7 +111,9 @@ int failure_from_system_error(int error_number) {
     case EROFS:
       return kPermissionDenied;
     case ENOSPC:
+#ifdef EDQUOT  // a quota is a full disk; Windows reports it as one (windows_error.h)
     case EDQUOT:
+#endif
       return kDiskFull;
     case EMFILE:
     case ENFILE:

@@ -12,6 +12,8 @@
 // anywhere. Reading through a link to a regular file is allowed.
 #pragma once
 
+#include <string>
+
 enum open_kind : int {
   open_reading,    // existing file, read only
   open_writing,    // write only, created empty when missing, never cut on open
@@ -57,7 +59,7 @@ struct file_system {
 // The table in use. Starts as the real one; tests may change entries and must put them back.
 extern file_system fs;
 
-// The real table, calling POSIX.
+// The real table, calling the system (POSIX, or Win32 on Windows).
 const file_system& real_file_system();
 
 // Puts the real table back when it goes out of scope, whatever a test changed in `fs` meanwhile.
@@ -67,6 +69,10 @@ struct real_file_system_on_exit {
   real_file_system_on_exit& operator=(const real_file_system_on_exit&) = delete;
   ~real_file_system_on_exit() { fs = real_file_system(); }
 };
+
+// True when `name` names its directory as well ("/" anywhere; on Windows also "\" and a drive's
+// ":"), so that it is taken as it stands and not looked up in the current directory.
+bool name_has_directory(const std::string& name);
 
 // The process's working directory, saved and put back around an in-process run. These bypass
 // the seam on purpose: they are the caller's housekeeping, not the program's work.

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +69,19 @@ long posix_read(int fd, void* buf, unsigned long n) {
   return r < 0 ? -errno : static_cast<long>(r);
 }
 
+// The table's offsets are `long`, narrower than the system's 64-bit file offsets on a 32-bit
+// system (armhf). There no position past LONG_MAX is ever handed back: a seek that would end
+// there fails with -EFBIG, and a write stops short of it (the short write the callers take for a
+// full disk), as the system itself treats a program without large-file support. Nothing is cut
+// down to a smaller, wrong position.
+constexpr bool kNarrowOffsets = sizeof(long) < sizeof(off_t);
+
 long posix_write(int fd, const void* buf, unsigned long n) {
+  if constexpr (kNarrowOffsets) {
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= LONG_MAX) return -EFBIG;
+    if (at >= 0) n = std::min<unsigned long>(n, static_cast<unsigned long>(LONG_MAX - at));
+  }
   ssize_t r;
   do r = ::write(fd, buf, n);
   while (r < 0 && errno == EINTR);
@@ -76,7 +90,11 @@ long posix_write(int fd, const void* buf, unsigned long n) {
 
 long posix_seek(int fd, long offset, int from_end) {
   off_t r = ::lseek(fd, offset, from_end ? SEEK_END : SEEK_SET);
-  return r < 0 ? -errno : static_cast<long>(r);
+  if (r < 0) return -errno;
+  if constexpr (kNarrowOffsets) {
+    if (r > LONG_MAX) return -EFBIG;
+  }
+  return static_cast<long>(r);
 }
 
 int posix_truncate(int fd, long length) {
@@ -179,6 +197,10 @@ file_system fs = kReal;
 
 const file_system& real_file_system() {
   return kReal;
+}
+
+bool name_has_directory(const std::string& name) {
+  return name.find('/') != std::string::npos;
 }
 
 int save_working_directory() {

@@ -83,6 +83,7 @@ int run_check(const program& p) {
 }  // namespace
 
 int run_program(const program& p, int argc, const char* const* argv) {
+  console_start();
   if (argc <= 1) return run_body(p, false);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(p.usage, stdout);

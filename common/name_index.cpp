@@ -146,7 +146,7 @@ bool same_file_name(const std::string& a, const std::string& b) {
 }
 
 name_lookup look_up_name(const std::string& name) {
-  if (name.find('/') != std::string::npos) return {true, name};
+  if (name_has_directory(name)) return {true, name};
   ensure_listed();
   const entry* exact = nullptr;
   const entry* first_present = nullptr;
@@ -163,7 +163,7 @@ name_lookup look_up_name(const std::string& name) {
 }
 
 void note_file_created(const std::string& spelling) {
-  if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
+  if (name_has_directory(spelling) || !g_index.listed || g_index.listing_failure) return;
   if (entry* e = exact_entry(spelling)) {
     e->present = true;
     return;
@@ -175,7 +175,7 @@ void note_file_created(const std::string& spelling) {
 }
 
 void note_file_removed(const std::string& spelling) {
-  if (spelling.find('/') != std::string::npos || !g_index.listed || g_index.listing_failure) return;
+  if (name_has_directory(spelling) || !g_index.listed || g_index.listing_failure) return;
   if (entry* e = exact_entry(spelling)) e->present = false;
 }
 

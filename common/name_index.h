@@ -15,11 +15,12 @@ struct name_lookup {
 
 // Looks `name` up in the current directory. An existing file spelled exactly as asked wins;
 // otherwise the first match in byte order. A missing file takes the spelling a file of that
-// name had when the directory was first listed, otherwise `name` itself. Names holding "/" are
-// taken as they stand and not looked up. Raises the listing's failure when it could not be made.
+// name had when the directory was first listed, otherwise `name` itself. Names with a
+// directory part (name_has_directory) are taken as they stand and not looked up. Raises the
+// listing's failure when it could not be made.
 name_lookup look_up_name(const std::string& name);
 
-// Keeps the index current after the program's own changes (no effect on names holding "/").
+// Keeps the index current after the program's own changes (no effect on names with a directory).
 void note_file_created(const std::string& spelling);
 void note_file_removed(const std::string& spelling);
 

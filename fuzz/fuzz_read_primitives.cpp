@@ -4,8 +4,8 @@
 // alone and every line is compared with the line rules worked out independently below; else a
 // sequence of all four calls is drawn from it. With its high bit set the rest of the input is
 // repeated to beyond the longest text, so that long lines and fields are met too.
-#include <unistd.h>
-
+//
+// The file is read from memory through the file-system seam (memory_file.h), not from a disk.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 
 #include "channel.h"
 #include "failure.h"
+#include "memory_file.h"
 
 namespace {
 
@@ -26,27 +27,21 @@ void require(bool ok, const char* what, int failure = 0) {
   std::abort();
 }
 
-// Writes the bytes to a fresh file of the temporary directory and opens it on channel 1. The
-// file is removed again at once: the open channel keeps it readable, and nothing is left behind
-// however the run ends.
-void open_input(const std::string& bytes) {
-  char name[] = "/tmp/fuzz-read-XXXXXX";
-  int fd = mkstemp(name);
-  require(fd >= 0, "input file made");
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    require(n > 0, "input file written");
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+constexpr char kInputName[] = "INPUT.TXT";
+
+// The target's own loops go over every byte of an input of 32 KB and more; their branches only
+// mirror the input and guide the fuzzer nowhere, and their coverage hooks cost a fifth of the
+// time of such a run. They are built without those hooks (the checks stay).
+#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
+// Opens the memory file on channel 1, found through the name index as a station file is.
+void open_input() {
   int failure = 0;
   try {
-    open_file(name, mode_input, 1);
+    open_file(kInputName, mode_input, 1);
   } catch (const Failure& f) {
     failure = f.number;
   }
-  unlink(name);
   require(failure == 0, "the input file opens", failure);
 }
 
@@ -60,7 +55,7 @@ bool has_nul(const std::string& t) {
 }
 
 // A CR stays in a line only right after an LF.
-bool line_shape_ok(const std::string& line) {
+NO_COVERAGE bool line_shape_ok(const std::string& line) {
   for (size_t i = 0; i < line.size(); ++i)
     if (static_cast<unsigned char>(line[i]) == kCR &&
         (i == 0 || static_cast<unsigned char>(line[i - 1]) != kLF))
@@ -74,17 +69,28 @@ struct line_model {
   const std::string& data;
   size_t pos = 0;
   bool at_end() const { return pos >= data.size(); }
-  std::string next() {
+  NO_COVERAGE std::string next() {
+    const auto* d = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t n = data.size();
     std::string line;
     int previous = -1;
-    while (pos < data.size()) {
-      unsigned char b = static_cast<unsigned char>(data[pos++]);
+    while (pos < n) {
+      // A run of bytes that are neither NUL nor CR goes into the line whole.
+      size_t run = pos;
+      while (run < n && d[run] != 0 && d[run] != kCR) ++run;
+      if (run > pos) {
+        line.append(data, pos, run - pos);
+        previous = d[run - 1];
+        pos = run;
+        continue;
+      }
+      unsigned char b = d[pos++];
       if (b == 0) {
         previous = 0;
         continue;
       }
-      if (b == kCR && previous != kLF) {
-        if (pos < data.size() && static_cast<unsigned char>(data[pos]) == kLF) ++pos;
+      if (previous != kLF) {  // b is a CR
+        if (pos < n && d[pos] == kLF) ++pos;
         break;
       }
       line.push_back(static_cast<char>(b));
@@ -94,7 +100,7 @@ struct line_model {
   }
 };
 
-void lines_against_model(const std::string& bytes) {
+NO_COVERAGE void lines_against_model(const std::string& bytes) {
   std::string data = bytes.substr(0, bytes.find(static_cast<char>(kCtrlZ)));
   line_model model{data};
   for (;;) {
@@ -185,13 +191,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     std::string piece = bytes;
     while (bytes.size() <= kLongest + 64) bytes += piece;
   }
-  open_input(bytes);
+  const memory_file_scope file(kInputName, bytes);
+  open_input();
   if ((selector & 3) == 0) {
     lines_against_model(bytes);
   } else {
     size_t before_ctrl_z = std::min(bytes.size(), bytes.find(static_cast<char>(kCtrlZ)));
     mixed_reads(selector, before_ctrl_z);
   }
-  abandon_all_channels();
+  // Closed before the real table is back. close_file keeps the channel's buffer for the next
+  // input, as it does between two files a program opens on one channel, so that stale bytes
+  // of an earlier file would show in the reads of the next.
+  close_file(1);
   return 0;
 }

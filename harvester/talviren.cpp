@@ -58,6 +58,9 @@ void harvest_messages() {
   // Finish: the harvest reaches stable storage before the counter moves past it.
   at_statement(st_sync_harvest);
   sync_file(kHarvestChannel);
+  // A harvest this run created is durable only with its name: without it a power cut could
+  // keep the new MSGNO.FIL and lose "LOOKUP.IN" with every line in it.
+  if (channel_created_its_file(kHarvestChannel)) sync_current_directory();
   close_all();
   // The new number goes under a temporary name first and replaces MSGNO.FIL in one step, so
   // MSGNO.FIL holds the old number or the new one whenever the run stops.

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "channel.h"
-#include "file_ops.h"
 #include "lookup_record.h"
 #include "rotation.h"
 #include "route_normalise.h"
@@ -43,7 +42,6 @@ void prepare_harvest() {
 void take_in_harvest(intake_table& table, const Text& unread_lines, intake_counts& counts) {
   table = intake_table{};
   counts = intake_counts{};
-  if (!file_present("LOOKUP.IN")) return;
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
   while (!at_end(kHarvestChannel)) {
     Text line = read_line(kHarvestChannel);

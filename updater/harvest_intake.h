@@ -28,8 +28,7 @@ struct intake_counts {
 // an earlier run (see rotation.h) and creates "LOOKUP.IN" empty when it is missing.
 void prepare_harvest();
 
-// Reads "LOOKUP.IN" into `table`, in harvest order (no "LOOKUP.IN": an empty harvest): every
-// ready record as it stands, and the lookup record of every other usable route line; lines not
+// Reads "LOOKUP.IN" into `table`, in harvest order: every ready record as it stands, and the lookup record of every other usable route line; lines not
 // beginning "R:", holding ".EU", ".AF", ".AS", ".OC", ".SA" or ".SK", holding "VESKOR" in any
 // case, or rejected by the normalisation are dropped and counted. Stops after the 500th record;
 // the lines it did not read are copied to `unread_lines` (a run's "LOOKUP.TMP", see rotation.h)

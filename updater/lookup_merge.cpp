@@ -21,20 +21,31 @@ struct taken_calls {
   void add(std::string_view record) { calls.insert(call_code(record)); }
 };
 
-// Counts a record the merge has just logged, and keeps it for the list of logged records.
+// Counts a record the merge has just logged, and lists it when the caller asked for the list.
 void note_logged(merge_counts& counts, int slot, const std::string_view* replaced) {
   if (replaced)
     counts.changed = counts.changed + 1;
   else
     counts.added = counts.added + 1;
-  counts.logged.push_back({slot, replaced != nullptr, replaced ? Text(*replaced) : Text()});
+  if (counts.listing)
+    counts.logged.push_back({slot, replaced != nullptr, replaced ? Text(*replaced) : Text()});
+}
+
+// True when the first record from `index` on whose call is not taken yet holds the call field
+// of `line`.
+bool next_untaken_has_call_of(const intake_table& table, const taken_calls& taken, int index,
+                              std::string_view line) {
+  for (; index <= table.count(); ++index) {
+    const Text& record = table.record(index);
+    if (!taken.has(record)) return same_call_field(record, line);
+  }
+  return false;
 }
 
 }  // namespace
 
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts) {
   int merge_index = 1;
-  counts = merge_counts{};
   open_file(files.log, mode_append, kLogChannel);
   open_file("HLOOKUP.BB", mode_input, kLookupChannel);
   open_file(files.new_lookup, mode_output, kNewLookupChannel);
@@ -72,7 +83,7 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
         checked_index = merge_index;
       }
       match_kind kind = match_before;
-      if (same_left(next, line, 7)) {
+      if (same_call_field(next, line)) {
         const Text line_text(line);
         Text address = address_text(line_text);
         if (address_text(next) == address) {
@@ -103,7 +114,11 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
         line_taken_by_record = true;
         break;
       }
-      if (kind == match_same_key) break;
+      // After a record that goes before a line of its own key, the following records meet the
+      // next line only; but one for this line's own call meets this line, or it would pass the
+      // line and leave the call in the file twice.
+      if (kind == match_same_key && !next_untaken_has_call_of(table, taken, merge_index, line))
+        break;
     }
     if (!line_taken_by_record) write_line(kNewLookupChannel, line);
   }

@@ -13,6 +13,8 @@ struct merge_counts {
   long changed = 0;  // written in place of the line holding its call with another address
   long equal = 0;    // found equal to a line, so not written on its own
   long repeats = 0;  // left out: its call was taken already
+  // Set by the caller to have `logged` filled (a dry run); a run lists nothing.
+  bool listing = false;
   // The records appended to the log, in that order, and for a changed one the line it replaced.
   struct logged_record {
     int slot;       // in the table
@@ -23,13 +25,12 @@ struct merge_counts {
 };
 
 // Reads "HLOOKUP.BB" once, line by line, and writes the new lookup file (a run's "HLOOKUP.NEW",
-// `files.new_lookup`): its lines in order, each
-// record of `table` inserted before the first line whose ordering key it precedes, or in place
-// of the line holding the same call with another address. A record equal to a line changes
-// nothing (the line is written as call field, six blanks, address text). A record whose call
-// the run has taken already (written, or matched by an equal line) is left out; records left
-// when the lookup file ends go to its tail. Every record written is also appended to the log
-// (a run's "NEWADR.IN", `files.log`, created when missing). Fills `counts` as it goes. A
-// lookup-file line holding an LF fails with "Bad file mode". Leaves the three files open on
-// their channels.
+// `files.new_lookup`): its lines in order, each record of `table` inserted before the first line
+// whose ordering key it precedes, or in place of the line holding the same call with another
+// address. A record equal to a line changes nothing (the line is written as call field, six
+// blanks, address text). A record whose call the run has taken already (written, or matched by
+// an equal line) is left out; records left when the lookup file ends go to its tail. Every
+// record written is also appended to the log (a run's "NEWADR.IN", `files.log`, created when
+// missing). Counts into `counts`, which the caller starts fresh. A lookup-file line holding an
+// LF fails with "Bad file mode". Leaves the three files open on their channels.
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts);

@@ -27,13 +27,13 @@ uint64_t ordering_key_code(std::string_view record) {
 }
 
 Text address_text(const Text& x) {
-  int p = text_find(x, ".");
-  return p == 0 ? Text() : text_mid(x, p);
+  size_t p = x.find('.', kCallFieldLength);
+  return p == Text::npos ? Text() : x.substr(p);
 }
 
 Text kept_call_field(const Text& line) {
-  return text_len(line) >= 7 && line[6] != ' ' ? text_left(line, 7)
-                                               : text_left(line, kCallFieldLength);
+  return seventh_call_character(line) != ' ' ? text_left(line, 7)
+                                             : text_left(line, kCallFieldLength);
 }
 
 bool is_ready_record(const Text& line) {

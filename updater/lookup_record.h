@@ -30,11 +30,27 @@ uint64_t call_code(std::string_view record);
 // order: the up to four bytes, then the key's length. Shorter lines have shorter keys.
 uint64_t ordering_key_code(std::string_view record);
 
-// The address text: from the first "." to the end; "" when the text holds no ".".
+// The seventh character of the call field: the text's seventh character when it belongs to the
+// call (the one wide call field), a blank when the call field has six characters (the text ends
+// there, or a blank or the address's "." follows the call).
+inline char seventh_call_character(std::string_view x) {
+  return x.size() >= 7 && x[6] != ' ' && x[6] != '.' ? x[6] : ' ';
+}
+
+// True when a record and a line hold the same call field: the same first six characters and
+// the same seventh call character. A line that is only the call, or whose address follows the
+// call without blanks, holds the call field of the record for that call.
+inline bool same_call_field(std::string_view a, std::string_view b) {
+  return same_left(a, b, kCallFieldLength) &&
+         seventh_call_character(a) == seventh_call_character(b);
+}
+
+// The address text: from the first "." after the first six characters (the call field) to the
+// end; "" when there is none. A "." inside the call field begins no address.
 Text address_text(const Text& x);
 
-// The call field of a line as the rewrite of an equal line keeps it: seven characters when its
-// seventh is not a blank (the one wide call field), otherwise six.
+// The call field of a line as the rewrite of an equal line keeps it: seven characters in the one
+// wide call field, otherwise six.
 Text kept_call_field(const Text& line);
 
 // True for a harvest-file line that is a ready record, taken as it stands: its characters 7 to

@@ -72,20 +72,41 @@ struct merge_outcome {
   merge_counts merge;
 };
 
+// Opens `name` as a run would and closes it again without a byte written, when it is there: a
+// file the run could not open stops the dry run at the same point with the same failure. Opening
+// a file for writing writes nothing by itself, and never cuts it, so the file keeps its bytes
+// and its time. A missing file is left missing (the run would create it); the run lock keeps
+// other runs from creating it meanwhile.
+void open_as_a_run_would(const char* name, channel_mode mode, int channel) {
+  if (!file_present(name)) return;
+  open_file(name, mode, channel);
+  abandon_channel(channel);
+}
+
 // The run from the intake to the end of the merge, writing `files`. A dry run leaves the
-// station's files as they are: no stale "LOOKUP.TMP" is deleted, no missing "LOOKUP.IN" or
-// "NEWADR.IN" created; an existing "NEWADR.IN" is opened for input where the run opens it for
-// append, so that a log a run could not open stops the dry run at the same point.
+// station's files as they are: no stale "LOOKUP.TMP" is deleted, no missing "LOOKUP.IN",
+// "NEWADR.IN" or "HLOOKUP.NEW" created; the station's files that a run opens for writing are
+// opened by the dry run in the same order and closed untouched, then the merge writes its log
+// and new lookup file to `files`.
 void take_in_and_merge(merge_outcome& m, const run_files& files, bool dry) {
   at_statement(st_take_in_harvest);
-  if (!dry) prepare_harvest();
-  take_in_harvest(m.table, files.unread_lines, m.intake);
+  if (!dry) {
+    prepare_harvest();
+    take_in_harvest(m.table, files.unread_lines, m.intake);
+  } else {
+    open_as_a_run_would("LOOKUP.IN", mode_append, kHarvestCreateChannel);
+    // Without "LOOKUP.IN" a run creates it empty and merges an empty harvest.
+    if (file_present("LOOKUP.IN")) take_in_harvest(m.table, files.unread_lines, m.intake);
+  }
   at_statement(st_order);
   order_intake_table(m.table);
   at_statement(st_merge);
-  if (dry && file_present("NEWADR.IN")) {
-    open_file("NEWADR.IN", mode_input, kLogChannel);
-    close_file(kLogChannel);
+  if (dry) {
+    open_as_a_run_would("NEWADR.IN", mode_append, kLogChannel);
+    open_file("HLOOKUP.BB", mode_input, kLookupChannel);
+    abandon_channel(kLookupChannel);
+    open_as_a_run_would("HLOOKUP.NEW", mode_output, kNewLookupChannel);
+    m.merge.listing = true;
   }
   merge_lookup_file(m.table, files, m.merge);
 }

@@ -77,6 +77,9 @@ void rename_twice() {
 void rotate_lookup_files(bool lines_left) {
   sync_file(kNewLookupChannel);
   sync_file(kLogChannel);
+  // A log this run created must keep its name through a power cut that keeps the new lookup
+  // file, so its entry reaches the disk before the rotation begins.
+  if (channel_created_its_file(kLogChannel)) sync_current_directory();
   close_all();
   run_command("DEL HLOOKUP.OLD");
   if (!replace_keeping_backup()) rename_twice();

@@ -8,6 +8,7 @@
 
 #include <regex>
 
+#include "program_start.h"
 #include "station_dir.h"
 
 namespace {
@@ -135,12 +136,12 @@ std::string run_on_terminal(const char* path, const std::string& cwd, int* statu
   pid_t pid = forkpty(&master, nullptr, &raw_output, nullptr);
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    execl(path, path, static_cast<char*>(nullptr));
+    exec_program(path);
     _exit(127);
   }
   std::string out;
-  bool answered = false;
-  for (int rounds = 0; rounds < 200; ++rounds) {
+  int rounds_since_key = -1;  // -1: no key sent yet
+  for (int rounds = 0; rounds < 400; ++rounds) {
     pollfd pfd{master, POLLIN, 0};
     if (poll(&pfd, 1, 50) > 0) {
       char buf[256];
@@ -154,14 +155,26 @@ std::string run_on_terminal(const char* path, const std::string& cwd, int* statu
       }
       out.append(buf, static_cast<size_t>(n));
     }
-    if (!answered && out.find("Hit any key to return to system") != std::string::npos) {
-      usleep(700 * 1000);  // past the pause, so the key is not discarded as typed ahead
+    // The key goes in once the program waits for it: the prompt is out and the terminal's echo
+    // is off. A slow program (a loaded machine, an emulator) may still discard it as typed
+    // ahead, so while the wait goes on with echo off the key is sent again a second later.
+    termios now{};
+    if (out.find("Hit any key to return to system") != std::string::npos &&
+        (rounds_since_key < 0 || rounds_since_key >= 20) && tcgetattr(master, &now) == 0 &&
+        (now.c_lflag & ECHO) == 0) {
       if (write(master, "k", 1) != 1) break;
-      answered = true;
+      rounds_since_key = 0;
+    } else if (rounds_since_key >= 0) {
+      ++rounds_since_key;
     }
     int st = 0;
     if (waitpid(pid, &st, WNOHANG) == pid) {
       *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      // What the program wrote last may still wait in the terminal.
+      char buf[256];
+      ssize_t n;
+      while (poll(&pfd, 1, 100) > 0 && (n = read(master, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
       close(master);
       return out;
     }

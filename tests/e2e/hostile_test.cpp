@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "program_start.h"
 #include "station_dir.h"
 
 namespace {
@@ -57,7 +59,7 @@ run_result run_built(const char* program, const std::string& cwd, bool as_nobody
     dup2(out, 1);
     dup2(null, 2);  // the command interpreter's complaints
     alarm(kRunSeconds);
-    execl(program, program, static_cast<char*>(nullptr));
+    exec_program(program);
     _exit(127);
   }
   int status = 0;
@@ -164,6 +166,9 @@ struct hostile_case {
   // What the case itself decides, checked after talviren's run (nullptr: nothing more).
   void (*after_talviren)(const hostile_station&, const std::string& what);
   bool as_nobody;
+  // A name in the message directory that a run may remove though it is no plain file: a stale
+  // temporary file of the programs' own, which they delete at the start.
+  const char* may_remove = nullptr;
 };
 
 void expect_harvested(const hostile_station& s, const std::string& what,
@@ -180,6 +185,17 @@ std::string all_bytes() {
   for (int i = 255; i >= 0; --i) b.push_back(static_cast<char>(i));
   return b;
 }
+
+// A symbolic link in the message directory to a file outside the station, which must stay as
+// it is: nothing is written through a link.
+void link_outside(hostile_station& s, const char* name) {
+  const std::string target = s.elsewhere() + "/" + name + ".target";
+  write_file(target, "outside the station\r\n");
+  ASSERT_EQ(std::remove(s.msg(name).c_str()) == 0 || errno == ENOENT, true);
+  ASSERT_EQ(symlink(target.c_str(), s.msg(name).c_str()), 0);
+}
+
+const outcome kRefused = {1, "Path/File access error"};
 
 const std::string kLongRoute =
     route("QX0LNG") + " " + std::string(32767 - route("QX0LNG").size() - 1, 'x');
@@ -385,6 +401,44 @@ const hostile_case kCases[] = {
        EXPECT_EQ(s.file("LOOKUP.IN"), crlf({rec(" Q3GGG", ".OR.USA.NA")})) << what;
      },
      false},
+    {"a message that is a FIFO",
+     [](hostile_station& s) {
+       ASSERT_EQ(mkfifo(s.msg("BB22.MSG").c_str(), 0644), 0);
+       write_file(s.msg("BB23.MSG"), crlf({route("QX0AFT")}));
+     },
+     kRefused, kNormal, nullptr, false},
+    {"a harvest that is a FIFO",
+     [](hostile_station& s) {
+       std::remove(s.msg("LOOKUP.IN").c_str());
+       ASSERT_EQ(mkfifo(s.msg("LOOKUP.IN").c_str(), 0644), 0);
+     },
+     kRefused, kRefused, nullptr, false},
+    {"a message that is a link to /dev/zero",
+     [](hostile_station& s) {
+       ASSERT_EQ(symlink("/dev/zero", s.msg("BB22.MSG").c_str()), 0);
+       write_file(s.msg("BB23.MSG"), crlf({route("QX0AFT")}));
+     },
+     kRefused, kNormal, nullptr, false},
+    {"a harvest that is a link to /dev/zero",
+     [](hostile_station& s) {
+       std::remove(s.msg("LOOKUP.IN").c_str());
+       ASSERT_EQ(symlink("/dev/zero", s.msg("LOOKUP.IN").c_str()), 0);
+     },
+     kRefused, kRefused, nullptr, false},
+    {"NEWADR.IN a link to a file outside the station",
+     [](hostile_station& s) { link_outside(s, "NEWADR.IN"); }, kNormal, kRefused, nullptr, false},
+    {"HLOOKUP.NEW a link to a file outside the station",
+     [](hostile_station& s) { link_outside(s, "HLOOKUP.NEW"); }, kNormal, kRefused, nullptr, false},
+    {"MSGNO.FIL a link to a file outside the station",
+     [](hostile_station& s) { link_outside(s, "MSGNO.FIL"); }, kRefused, kNormal, nullptr, false},
+    {"LOOKUP.IN a link to a file outside the station",
+     [](hostile_station& s) { link_outside(s, "LOOKUP.IN"); }, kRefused, kRefused, nullptr, false},
+    {"MSGNO.TMP a link to a file outside the station: removed as a stale file, not written",
+     [](hostile_station& s) { link_outside(s, "MSGNO.TMP"); }, kNormal, kNormal,
+     [](const hostile_station& s, const std::string& what) {
+       EXPECT_EQ(s.file("MSGNO.FIL"), " 21 \r\n") << what;
+     },
+     false, "MSGNO.TMP"},
     {"MSGNO.FIL holding a negative number",
      [](hostile_station& s) { write_file(s.msg("MSGNO.FIL"), "-5 \r\n"); }, kNormal, kNormal,
      [](const hostile_station& s, const std::string& what) {
@@ -427,8 +481,9 @@ void expect_outcome(const run_result& r, const outcome& want, const char* module
 
 // Nothing changed but the plain files directly in the home and message directories.
 void expect_nothing_else_touched(const hostile_station& s, const tree& before, const tree& after,
-                                 const std::string& what) {
+                                 const std::string& what, const char* may_remove) {
   auto may_change = [&](const std::string& path, const tree& t) {
+    if (may_remove && path == s.msg(may_remove) && !after.count(path)) return true;
     auto it = t.find(path);
     size_t slash = path.rfind('/');
     std::string dir = path.substr(0, slash);
@@ -479,7 +534,7 @@ void check_talviren(const hostile_station& s, const hostile_case& c, const run_r
                     const tree& before, const tree& after) {
   const std::string what = std::string(c.what) + " (talviren)";
   expect_outcome(r, c.talviren, "TALVIREN", what);
-  expect_nothing_else_touched(s, before, after, what);
+  expect_nothing_else_touched(s, before, after, what, c.may_remove);
   const std::string old_harvest = file_in(before, s.msg("LOOKUP.IN")).value_or("");
   const std::string harvest = file_in(after, s.msg("LOOKUP.IN")).value_or("");
   ASSERT_TRUE(harvest.starts_with(old_harvest)) << what << ": LOOKUP.IN lost lines";
@@ -499,7 +554,12 @@ void check_morskale(const hostile_station& s, const hostile_case& c, const run_r
                     const tree& before, const tree& after) {
   const std::string what = std::string(c.what) + " (morskale)";
   expect_outcome(r, c.morskale, "MORSKALE", what);
-  expect_nothing_else_touched(s, before, after, what);
+  expect_nothing_else_touched(s, before, after, what, c.may_remove);
+  for (const auto& [path, n] : after) {
+    if (path == s.msg("HLOOKUP.BB")) {
+      EXPECT_NE(n.type, 'l') << what << ": HLOOKUP.BB is a symbolic link after the run";
+    }
+  }
   const std::optional<std::string> lookup = file_in(before, s.msg("HLOOKUP.BB"));
   const std::optional<std::string> now = file_in(after, s.msg("HLOOKUP.BB"));
   ASSERT_TRUE(lookup) << what;

@@ -1,61 +1,135 @@
 // Fault injection over whole runs: every call of every file operation of a run is made to fail
-// in turn (ENOSPC, EIO, EACCES, EMFILE, and every write cut short as by a disk that fills up) or
-// to end the process there as a kill -9 would, each on a fresh copy of a small station. Afterwards
-// no harvested line and no lookup record may be lost, no file may be left half written, a failure
-// must end with the error report and status 1, and one run without faults must bring the station to
-// where a fault-free run brings it.
+// in turn, each on a fresh copy of a small station, in these kinds:
+// - once: the call fails with ENOSPC, EIO, EACCES or EMFILE;
+// - from then on: the call and every later call of that operation fail with ENOSPC or EIO, as
+//   on a disk that is full or broken for good;
+// - short write: the write stores half its bytes and says so, as a disk that fills up;
+// - crash: the process ends at the call, as a kill -9 does; what it wrote stays in the
+//   system's cache;
+// - power cut: the process ends at the call, and the disk then shows only what the run had
+//   brought to it (below).
+// Afterwards no harvested line and no lookup record may be lost, no file may be left half
+// written, a failure must end with the error report and status 1, and one run without faults
+// must bring the station to where a fault-free run brings it.
+//
+// The power cut. A forked child runs the program with the seam recording, for every file, what
+// was written or cut since its last sync, and for the message directory, the creations,
+// renames, deletions and second names since its last sync (power_cut.h). At the planned call,
+// before it is made, the child works out the states a disk that lost power may show and hands
+// them to the test, which puts each on a fresh station and makes the checks and the clean
+// rerun on it. Reconstructing from the record is sound because the cut changes nothing before
+// it: the child's cache is exactly what the run had done, and the record says which of it was
+// durable. The states, each with what was lost:
+// - all unsynced changes lost: every file as of its last sync, the directory as of its last
+//   sync (a file the run created and never synced is empty; one whose creation was never
+//   synced is not there);
+// - only the directory's changes lost; only the files' unsynced data lost;
+// - only one file's unsynced data lost;
+// - of the directory's unsynced changes, those up to one of them kept (a disk that keeps them
+//   in order), or only one of them and the earlier ones on the same names (a disk that writes
+//   the entries of unrelated names in any order).
+// Unsynced data is taken as lost whole, never in part: the file as of its last sync. A cut
+// after the last call (the run over, the power lost before the system wrote anything back) is
+// walked too. The states the cache and the disk hold after a call that changes no file (a read,
+// seek, close, listing, switch, writeback hint or lock) are those after the call before it, so
+// a crash or a power cut right after such a call is not walked again; a power-cut state met
+// before is not checked again, and a state met before is not rerun again (the checks and the
+// rerun depend on the state alone).
+// Each sync the programs make is shown to be needed: with that one sync made a no-op, some
+// power cut must then break a check.
+//
+// A harvest or a log that a run creates has its name made durable (a sync of the directory)
+// before the counter moves on, or before the rotation: without it, a power cut on a disk that
+// writes the entries of unrelated names in any order could keep the new MSGNO.FIL or the new
+// "HLOOKUP.BB" and lose "LOOKUP.IN" or "NEWADR.IN" with all it held.
+//
+// The updater walk includes a lookup file of more than 4 MiB, so that the new one passes the
+// channels' output block many times and reaches the writeback hint. Its runs are long, so only
+// its writes (the first two, those around the writeback, the last two), its writeback and its
+// syncs are walked there, and of the kinds that differ only in the error number the first
+// (ENOSPC, ENOSPC from then on); the small fixtures walk every call.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "fault_seam.h"
 #include "file_system.h"
 #include "morskale.h"
+#include "power_cut.h"
 #include "station_dir.h"
 #include "talviren.h"
 
 namespace {
 
+// --- what a walk finds ---
+
+// The failed checks of a walk, one text each; a walk that finds nothing leaves it empty.
+struct findings {
+  // Streams the text of one check: kept when the check failed, dropped when it held.
+  struct note {
+    std::vector<std::string>* sink;
+    std::ostringstream text;
+    ~note() {
+      if (sink) sink->push_back(text.str());
+    }
+    template <typename T>
+    note& operator<<(const T& v) {
+      if (sink) text << v;
+      return *this;
+    }
+  };
+  note expect(bool holds) { return note{holds ? nullptr : &texts, {}}; }
+  std::vector<std::string> texts;
+};
+
+// Fails the test with every finding.
+void report(const findings& f) {
+  for (const std::string& t : f.texts) ADD_FAILURE() << t;
+}
+
 // --- the fault kinds and the run under a fault ---
+
+enum fault_way { fails_once, fails_from_then_on, cuts_write_short, ends_process, cuts_power };
 
 struct fault_kind {
   const char* name;
   int error;
-  bool crash;
-  bool short_write;  // the write stores half its bytes and says so: a disk that fills up
+  fault_way way;
 };
 
 const fault_kind kFaultKinds[] = {
-    {"ENOSPC", ENOSPC, false, false}, {"EIO", EIO, false, false}, {"EACCES", EACCES, false, false},
-    {"EMFILE", EMFILE, false, false}, {"crash", 0, true, false},  {"short write", 0, false, true},
+    {"ENOSPC", ENOSPC, fails_once},
+    {"EIO", EIO, fails_once},
+    {"EACCES", EACCES, fails_once},
+    {"EMFILE", EMFILE, fails_once},
+    {"ENOSPC from then on", ENOSPC, fails_from_then_on},
+    {"EIO from then on", EIO, fails_from_then_on},
+    {"short write", 0, cuts_write_short},
+    {"crash", 0, ends_process},
+    {"power cut", 0, cuts_power},
 };
 
 // Whether the kind applies to calls of `op` (a short count exists for writes only).
 bool applies(const fault_kind& kind, int op) {
-  return !kind.short_write || op == op_write;
+  return kind.way != cuts_write_short || op == op_write;
 }
 
-// The short write: a wrapper over the seam's write that stores only the first half of the
-// bytes of its nth call and returns that count, as write(2) does when the disk fills up.
-struct short_write_plan {
-  long (*seam_write)(int, const void*, unsigned long) = nullptr;
-  long nth = 0, calls = 0;
-  bool met = false;
-};
-short_write_plan g_short;
-
-long write_short(int fd, const void* bytes, unsigned long n) {
-  if (++g_short.calls == g_short.nth && n > 1) {
-    g_short.met = true;
-    return g_short.seam_write(fd, bytes, n / 2);
-  }
-  return g_short.seam_write(fd, bytes, n);
+fault_plan plan_of(const fault_kind& kind, fs_operation op, long nth) {
+  fault_plan plan{op, nth, kind.error, kind.way == ends_process};
+  plan.persistent = kind.way == fails_from_then_on;
+  plan.short_write = kind.way == cuts_write_short;
+  return plan;
 }
 
 using entry_point = int (*)(int, const char* const*);
@@ -67,11 +141,16 @@ struct faulted_run {
   std::string out;         // standard output (the error report), in-process runs only
 };
 
+int status_of(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
 // Runs `entry` on the station whose home is `home` with the fault `plan`. An error fault runs
 // in this process; a crash runs in a forked child, which ends with kCrashStatus at the call.
 faulted_run run_with_fault(entry_point entry, const std::string& home, const fault_plan& plan) {
   faulted_run result;
   if (!plan.crash) {
+    real_file_system_on_exit restore;
     install_fault_seam(plan);
     process_result r = run_in_process(entry, home);
     result.fault_met = fault_met();
@@ -90,26 +169,44 @@ faulted_run run_with_fault(entry_point entry, const std::string& home, const fau
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = status_of(status);
   result.crashed = result.status == kCrashStatus;
   result.fault_met = result.crashed;
   return result;
 }
 
-// The run under fault `kind` at the nth call of `op`.
-faulted_run run_with_fault(entry_point entry, const std::string& home, fs_operation op, long nth,
-                           const fault_kind& kind) {
-  if (!kind.short_write) return run_with_fault(entry, home, {op, nth, kind.error, kind.crash});
-  install_fault_seam();
-  g_short = short_write_plan{fs.write, nth, 0, false};
-  fs.write = write_short;
-  process_result r = run_in_process(entry, home);
-  remove_fault_seam();
-  faulted_run result;
-  result.fault_met = g_short.met;
-  result.status = r.status;
-  result.out = r.out;
-  return result;
+// Where a power-cut child hands its states over, and the directory whose states it gives.
+std::string g_cut_report;
+std::string g_cut_directory;
+
+[[noreturn]] void hand_over_power_cut() {
+  save_power_cut(g_cut_report, power_cut_now(g_cut_directory));
+  _exit(kCrashStatus);
+}
+
+// Runs `entry` in a forked child on the station whose home is `home`, with the seam recording
+// what is not yet on the disk, and cuts the power at the planned call, or after the run when the
+// plan names none. Returns what the disk may show in the message directory.
+power_cut run_to_power_cut(entry_point entry, const std::string& home, fault_plan plan,
+                           const std::string& report) {
+  g_cut_report = report;
+  g_cut_directory = home + "/msgs";
+  plan.power_cut = hand_over_power_cut;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    install_fault_seam(plan);
+    run_in_process(entry, home);
+    hand_over_power_cut();
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  power_cut cut = load_power_cut(report);
+  std::remove(report.c_str());
+  if (status_of(status) != kCrashStatus)
+    cut.out_of_step = "the child ended with status " + std::to_string(status_of(status));
+  return cut;
 }
 
 // A fault-free run with the counting seam in place: its call log and calls per operation.
@@ -121,6 +218,7 @@ struct counted_run {
 
 counted_run run_counted(entry_point entry, const std::string& home) {
   counted_run c;
+  real_file_system_on_exit restore;
   install_fault_seam();
   c.result = run_in_process(entry, home);
   c.log = call_log();
@@ -140,23 +238,44 @@ std::string nth_call_name(const std::vector<fs_call>& log, fs_operation op, long
 
 // --- the station's message directory as a map of file name to content ---
 
-using files = std::map<std::string, std::string>;
+using files = file_map;
 
+// The regular files of `dir`, read in one piece each (the walk reads many megabytes).
 files snapshot(const std::string& dir) {
   files f;
-  for (const std::string& name : list_dir(dir))
-    if (std::optional<std::string> bytes = read_file(dir + "/" + name)) f[name] = *bytes;
+  for (const std::string& name : list_dir(dir)) {
+    const std::string path = dir + "/" + name;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) continue;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      std::string bytes(static_cast<size_t>(st.st_size), '\0');
+      size_t got = 0;
+      for (long n;
+           got < bytes.size() && (n = read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+        got += static_cast<size_t>(n);
+      bytes.resize(got);
+      f[name] = std::move(bytes);
+    }
+    close(fd);
+  }
   return f;
 }
 
-std::optional<std::string> get(const files& f, const std::string& name) {
+// The bytes of one file of a state, without a copy; valid while the state is.
+std::optional<std::string_view> get(const files& f, const std::string& name) {
   auto it = f.find(name);
   if (it == f.end()) return std::nullopt;
-  return it->second;
+  return std::string_view(it->second);
 }
 
-std::string shown(const std::optional<std::string>& bytes) {
-  return bytes ? visible(*bytes) : "<missing>";
+// Bytes for a message; a long file by its ends and its length.
+std::string shown(const std::optional<std::string_view>& bytes) {
+  if (!bytes) return "<missing>";
+  const std::string b(*bytes);
+  if (b.size() <= 400) return visible(b);
+  return visible(b.substr(0, 150)) + " ... (" + std::to_string(b.size()) + " bytes) ... " +
+         visible(b.substr(b.size() - 150));
 }
 
 struct walk_station : station {
@@ -165,6 +284,17 @@ struct walk_station : station {
   }
   files now() const { return snapshot(msgs()); }
 };
+
+// A number that tells states apart, for states met before.
+uint64_t fingerprint(const files& f) {
+  const std::hash<std::string> hash;
+  uint64_t h = 14695981039346656037ull;
+  for (const auto& [name, bytes] : f) {
+    h = (h ^ hash(name)) * 1099511628211ull;
+    h = (h ^ hash(bytes) ^ bytes.size()) * 1099511628211ull;
+  }
+  return h;
+}
 
 // The report that ends a failed run, as the frame prints it.
 bool has_report(const std::string& out, const char* module) {
@@ -187,6 +317,122 @@ struct quiet_stderr {
   }
   int saved;
 };
+
+// --- the walk over one program's run ---
+
+// Whether a call of `op` may change a file or a directory entry, or what of them is synced.
+bool changes_files(int op) {
+  switch (op) {
+    case op_open:  // may create the file
+    case op_write:
+    case op_truncate:
+    case op_sync:
+    case op_rename:
+    case op_unlink:
+    case op_link:
+      return true;
+    default:  // read, seek, close, chdir, list, writeback, lock
+      return false;
+  }
+}
+
+// How a faulted run ended, for the checks.
+struct ending {
+  bool by_itself = true;  // false: it crashed or lost power at the fault
+  int status = 0;         // exit status, when it ended by itself
+  std::string out;        // its standard output, when it ended by itself
+};
+
+// The checks on the state a fault left in station `s`; `op` and `call` name the faulted call
+// (op_count_of_operations for a cut after the run).
+using state_check =
+    std::function<void(walk_station& s, const ending& e, fs_operation op, const std::string& call,
+                       const std::string& where, findings& f)>;
+
+struct walk_options {
+  std::string skip_sync;        // a sync the runs lack ("" none)
+  long skip_sync_nth = 0;       // only the nth sync of that name (0 every one)
+  bool power_cut_only = false;  // walk the power cut only
+  bool stop_at_first_finding = false;
+  bool one_kind_of_each_way = false;  // the first kind of each way only
+  // The calls walked, as (operation, nth); every call when empty.
+  std::set<std::pair<int, long>> calls;
+};
+
+struct program_walk {
+  const char* fixture;
+  entry_point entry;
+  files start;
+  counted_run counted;  // the fault-free run
+};
+
+// Walks every fault kind over the calls of `w`'s run that `o` chooses, and a power cut after
+// the run; `check` judges every state left.
+void walk_program(const program_walk& w, const walk_options& o, const state_check& check,
+                  findings& f) {
+  temp_dir hand_over;
+  std::set<uint64_t> cut_states_seen;
+  // The calls that come right after a call that changes no file: a crash or a power cut there
+  // leaves what one at the call before leaves, so a walk over every call does not walk it again.
+  const bool every_call = o.calls.empty();
+  std::set<std::pair<int, long>> after_a_quiet_call;
+  {
+    long seen[op_count_of_operations] = {};
+    bool quiet = false;
+    for (const fs_call& c : w.counted.log) {
+      ++seen[c.op];
+      if (quiet) after_a_quiet_call.insert({c.op, seen[c.op]});
+      quiet = !changes_files(c.op);
+    }
+    if (quiet) after_a_quiet_call.insert({op_count_of_operations, 0});
+  }
+  const std::string report = hand_over / "power-cut";
+  auto walk_power_cut = [&](fs_operation op, long nth, const std::string& call,
+                            const std::string& where) {
+    walk_station s(w.start);
+    fault_plan plan{op, nth};
+    plan.skip_sync = o.skip_sync;
+    plan.skip_sync_nth = o.skip_sync_nth;
+    const power_cut cut = run_to_power_cut(w.entry, s.home(), plan, report);
+    f.expect(cut.out_of_step.empty()) << where << "the record of the disk: " << cut.out_of_step;
+    for (const cut_state& state : cut.states) {
+      if (!cut_states_seen.insert(fingerprint(state.files)).second) continue;
+      walk_station after_cut(state.files);
+      check(after_cut, ending{false, 0, ""}, op, call, where + state.how + ": ", f);
+      if (o.stop_at_first_finding && !f.texts.empty()) return;
+    }
+  };
+
+  for (int op = 0; op < op_count_of_operations; ++op) {
+    for (long nth = 1; nth <= w.counted.calls[op]; ++nth) {
+      if (!every_call && !o.calls.count({op, nth})) continue;
+      const std::string call = nth_call_name(w.counted.log, fs_operation(op), nth);
+      for (const fault_kind& kind : kFaultKinds) {
+        if (!applies(kind, op) || (o.power_cut_only && kind.way != cuts_power)) continue;
+        if (o.one_kind_of_each_way && &kind != &kFaultKinds[0] && (&kind)[-1].way == kind.way)
+          continue;
+        if ((kind.way == ends_process || kind.way == cuts_power) && every_call &&
+            after_a_quiet_call.count({op, nth}))
+          continue;
+        const std::string where = std::string(w.fixture) + ": " + operation_name(fs_operation(op)) +
+                                  " call " + std::to_string(nth) + " (" + call + ") " + kind.name +
+                                  ": ";
+        if (kind.way == cuts_power) {
+          walk_power_cut(fs_operation(op), nth, call, where);
+        } else {
+          walk_station s(w.start);
+          faulted_run r = run_with_fault(w.entry, s.home(), plan_of(kind, fs_operation(op), nth));
+          f.expect(r.fault_met) << where << "the call was never reached (status " << r.status
+                                << ")";
+          check(s, ending{!r.crashed, r.status, r.out}, fs_operation(op), call, where, f);
+        }
+        if (o.stop_at_first_finding && !f.texts.empty()) return;
+      }
+    }
+  }
+  if (!every_call || !after_a_quiet_call.count({op_count_of_operations, 0}))
+    walk_power_cut(op_count_of_operations, 0, "", std::string(w.fixture) + ": after the run: ");
+}
 
 // --- fixtures ---
 
@@ -248,9 +494,17 @@ files small_update_station() {
   };
 }
 
+// The small harvest on a station without a log yet: the run creates "NEWADR.IN".
+files new_log_update_station() {
+  files f = small_update_station();
+  f.erase("NEWADR.IN");
+  return f;
+}
+
 // More than 500 usable lines: the lines after the 500th record wait in LOOKUP.TMP, then in
 // LOOKUP.IN. A LOOKUP.TMP left by an earlier crash is there too; no backup yet.
 files full_intake_station() {
+  const std::string foreign = "R:240415/1200Z 5@:QA1XYZ.NRW.DEU.EU";
   std::vector<std::string> harvest;
   for (int n = 0; n < 540; ++n) {
     std::string call = std::string("QY") + char('0' + n % 10) + char('A' + n / 260) +
@@ -259,7 +513,7 @@ files full_intake_station() {
       harvest.push_back(route_line(call, std::string(kAddresses[n % 5]) + " [Town]"));
     else
       harvest.push_back(rec(call, kAddresses[n % 5]));
-    if (n % 50 == 7) harvest.push_back("R:240415/1200Z 5@:QA1XYZ.NRW.DEU.EU");
+    if (n % 50 == 7) harvest.push_back(foreign);
   }
   return {
       {"HLOOKUP.BB", crlf(lookup_records())},
@@ -297,6 +551,51 @@ files first_run_station() {
   return f;
 }
 
+// More than 4 MiB of lookup records, sorted by characters 3 to 6, and a harvest that adds and
+// changes records near the start, in the middle and at the end: the new lookup file passes the
+// channels' output block many times and their writeback step once.
+files large_lookup_station() {
+  std::string lookup;
+  long n = 0;
+  for (int d = 0; d <= 9; ++d)
+    for (char a = 'A'; a <= 'Z'; ++a)
+      for (char b = 'A'; b <= 'Z'; ++b)
+        for (char c = 'A'; c <= 'Z' && n < 160000; ++c, ++n)
+          lookup += rec(std::string(" Q") + char('0' + d) + a + b + c, kAddresses[n % 5]) + "\r\n";
+  return {
+      {"HLOOKUP.BB", lookup},
+      {"LOOKUP.IN", crlf({
+                        route_line("QX0ABC", ".#SOCAL.CA.USA.NA [Anytown]"),  // new
+                        route_line("Q0AAC", ".WA.USA.NA"),                    // changed
+                        route_line("Q2MMM", ".OR.USA.NA"),                    // changed
+                        route_line("Q5ZZZ", kAddresses[0]),                   // equal or changed
+                        rec(" Q5NNN", ".NV.USA.NA"),                          // changed
+                        route_line("QX9ZZZ", ".NV.USA.NA"),  // new, after the last record
+                    })},
+  };
+}
+
+// The calls of a long run that its walk takes: every writeback and sync, and of the writes the
+// first two (the first one cuts the file), those on either side of a writeback, and the last two
+// (one at the sync).
+std::set<std::pair<int, long>> calls_around_the_write_outs(const counted_run& run) {
+  std::set<std::pair<int, long>> calls;
+  const long writes = run.calls[op_write];
+  for (long nth = 1; nth <= writes; ++nth)
+    if (nth <= 2 || nth > writes - 2) calls.insert({op_write, nth});
+  for (long nth = 1; nth <= run.calls[op_writeback]; ++nth) calls.insert({op_writeback, nth});
+  for (long nth = 1; nth <= run.calls[op_sync]; ++nth) calls.insert({op_sync, nth});
+  long write = 0;
+  for (const fs_call& c : run.log) {
+    if (c.op == op_write) ++write;
+    if (c.op == op_writeback) {
+      calls.insert({op_write, write});
+      calls.insert({op_write, write + 1});
+    }
+  }
+  return calls;
+}
+
 // --- the updater's walk ---
 
 struct update_reference {
@@ -318,13 +617,13 @@ update_reference update_reference_of(const files& start) {
 }
 
 // The harvest lines a state holds, a missing file and an empty one alike.
-std::string harvest_of(const files& f) {
+std::string_view harvest_of(const files& f) {
   return get(f, "LOOKUP.IN").value_or("");
 }
 
 // New-address log lines appended since `before`.
 std::vector<std::string> logged_since(const files& before, const files& now) {
-  std::string a = get(before, "NEWADR.IN").value_or(""), b = get(now, "NEWADR.IN").value_or("");
+  const std::string a(get(before, "NEWADR.IN").value_or("")), b(get(now, "NEWADR.IN").value_or(""));
   if (!b.starts_with(a)) return {"<the log lost its old content>"};
   return lines_of(b.substr(a.size()));
 }
@@ -332,10 +631,11 @@ std::vector<std::string> logged_since(const files& before, const files& now) {
 // Check 4's part for the log: every record the fault-free run logged is there once or twice;
 // any other line is one that the fault-free second run logs.
 void check_log_after_recovery(const update_reference& ref, const files& now,
-                              const std::string& where) {
-  std::string old_log = get(ref.start, "NEWADR.IN").value_or("");
-  std::string log = get(now, "NEWADR.IN").value_or("");
-  ASSERT_TRUE(log.starts_with(old_log)) << where << "check 4: NEWADR.IN lost its old content";
+                              const std::string& where, findings& f) {
+  const std::string old_log(get(ref.start, "NEWADR.IN").value_or(""));
+  const std::string log(get(now, "NEWADR.IN").value_or(""));
+  f.expect(log.starts_with(old_log)) << where << "check 4: NEWADR.IN lost its old content";
+  if (!log.starts_with(old_log)) return;
   std::map<std::string, int> count;
   for (const std::string& line : lines_of(log.substr(old_log.size()))) ++count[line];
   std::vector<std::string> first = logged_since(ref.start, ref.after);
@@ -343,89 +643,129 @@ void check_log_after_recovery(const update_reference& ref, const files& now,
   std::set<std::string> first_set(first.begin(), first.end());
   std::set<std::string> second_set(second.begin(), second.end());
   for (const std::string& line : first)
-    EXPECT_TRUE(count[line] == 1 || count[line] == 2)
+    f.expect(count[line] == 1 || count[line] == 2)
         << where << "check 4: NEWADR.IN holds " << count[line] << " times " << visible(line);
   for (const auto& [line, n] : count)
-    EXPECT_TRUE(first_set.count(line) || second_set.count(line))
+    f.expect(first_set.count(line) || second_set.count(line))
         << where << "check 4: NEWADR.IN holds a record no fault-free run logs: " << visible(line);
 }
 
-void walk_update(const char* fixture, const files& start) {
-  quiet_stderr quiet;
-  const update_reference ref = update_reference_of(start);
-  ASSERT_EQ(ref.counted.result.status, 0) << fixture << visible(ref.counted.result.out);
-  const std::optional<std::string> original = get(start, "HLOOKUP.BB");
-  const std::optional<std::string> result = get(ref.after, "HLOOKUP.BB");
-  ASSERT_TRUE(original && result) << fixture;
-  ASSERT_NE(*original, *result) << fixture << ": the harvest changes nothing";
+struct update_walk {
+  update_reference ref;
+  std::optional<std::string> original;  // HLOOKUP.BB before the run
+  std::optional<std::string> result;    // and after it
+  std::set<uint64_t> rerun;  // the states check 4 has run on
+};
 
-  for (int op = 0; op < op_count_of_operations; ++op) {
-    for (long nth = 1; nth <= ref.counted.calls[op]; ++nth) {
-      const std::string call = nth_call_name(ref.counted.log, fs_operation(op), nth);
-      for (const fault_kind& kind : kFaultKinds) {
-        if (!applies(kind, op)) continue;
-        const std::string where = std::string(fixture) + ": " + operation_name(fs_operation(op)) +
-                                  " call " + std::to_string(nth) + " (" + call + ") " + kind.name +
-                                  ": ";
-        walk_station s(start);
-        faulted_run r = run_with_fault(morskale_main, s.home(), fs_operation(op), nth, kind);
-        const files now = s.now();
-        const std::optional<std::string> bb = get(now, "HLOOKUP.BB");
-        const std::optional<std::string> old = get(now, "HLOOKUP.OLD");
-        EXPECT_TRUE(r.fault_met) << where << "the call was never reached (status " << r.status
-                                 << ")";
+void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_operation op,
+                        const std::string& call, const std::string& where, findings& f) {
+  const update_reference& ref = w.ref;
+  const files& start = ref.start;
+  const files now = s.now();
+  const auto bb = get(now, "HLOOKUP.BB");
+  const auto old = get(now, "HLOOKUP.OLD");
 
-        // 1. The lookup data the run started with is on disk, unchanged.
-        EXPECT_TRUE(bb == original || old == original)
-            << where << "check 1: the original lookup file is gone; HLOOKUP.BB " << shown(bb)
-            << " HLOOKUP.OLD " << shown(old);
+  // 1. The lookup data the run started with is on disk, unchanged.
+  f.expect(bb == w.original || old == w.original)
+      << where << "check 1: the original lookup file is gone; HLOOKUP.BB " << shown(bb)
+      << " HLOOKUP.OLD " << shown(old);
 
-        // 2. Old or new, never half; the harvest kept unless the new lookup file is in place.
-        const bool untouched = get(now, "LOOKUP.IN") == get(start, "LOOKUP.IN");
-        const bool complete = bb == result && harvest_of(now) == harvest_of(ref.after);
-        EXPECT_TRUE(bb) << where << "check 2: HLOOKUP.BB is missing";
-        EXPECT_TRUE(!bb || bb == original || bb == result)
-            << where << "check 2: HLOOKUP.BB is neither the old file nor the new " << shown(bb);
-        EXPECT_TRUE(untouched || complete)
-            << where << "check 2: neither the old state nor the new; HLOOKUP.BB " << shown(bb)
-            << " LOOKUP.IN " << shown(get(now, "LOOKUP.IN"));
-        std::vector<std::string> logged = logged_since(start, now);
-        std::vector<std::string> may_log = logged_since(start, ref.after);
-        std::set<std::string> may(may_log.begin(), may_log.end());
-        for (const std::string& line : logged)
-          EXPECT_TRUE(may.count(line)) << where << "check 2: NEWADR.IN holds " << visible(line);
+  // 2. Old or new, never half; the harvest kept unless the new lookup file is in place.
+  const bool untouched = get(now, "LOOKUP.IN") == get(start, "LOOKUP.IN");
+  const bool complete = bb == w.result && harvest_of(now) == harvest_of(ref.after);
+  f.expect(bool(bb)) << where << "check 2: HLOOKUP.BB is missing; HLOOKUP.OLD " << shown(old)
+                     << " HLOOKUP.NEW " << shown(get(now, "HLOOKUP.NEW"));
+  f.expect(!bb || bb == w.original || bb == w.result)
+      << where << "check 2: HLOOKUP.BB is neither the old file nor the new " << shown(bb);
+  f.expect(untouched || complete) << where
+                                  << "check 2: neither the old state nor the new; HLOOKUP.BB "
+                                  << shown(bb) << " LOOKUP.IN " << shown(get(now, "LOOKUP.IN"));
+  std::vector<std::string> logged = logged_since(start, now);
+  std::vector<std::string> may_log = logged_since(start, ref.after);
+  std::set<std::string> may(may_log.begin(), may_log.end());
+  for (const std::string& line : logged)
+    f.expect(may.count(line)) << where << "check 2: NEWADR.IN holds " << visible(line);
 
-        // 3. A failure ends with the report and status 1.
-        if (!r.crashed) {
-          // A failed switch goes unnoticed, as a batch CD's would; a failed DEL LOOKUP.IN after
-          // the rotation leaves a harvest that the next run merges again without change.
-          const bool excused = op == op_chdir || (op == op_unlink && call == "LOOKUP.IN");
-          const bool reported = r.status == 1 && has_report(r.out, "MORSKALE");
-          EXPECT_TRUE(reported || (excused && r.status == 0))
-              << where << "check 3: status " << r.status << ", output " << visible(r.out);
-        }
-
-        // 4. One run without faults finishes the job.
-        const files& want = untouched ? ref.after : ref.after_next;
-        process_result next = run_in_process(morskale_main, s.home());
-        EXPECT_EQ(next.status, 0) << where << "check 4: " << visible(next.out);
-        const files recovered = s.now();
-        EXPECT_TRUE(get(recovered, "HLOOKUP.BB") == get(want, "HLOOKUP.BB"))
-            << where << "check 4: HLOOKUP.BB after one more run is not the fault-free result";
-        EXPECT_EQ(visible(harvest_of(recovered)), visible(harvest_of(want)))
-            << where << "check 4: LOOKUP.IN after one more run";
-        check_log_after_recovery(ref, recovered, where);
-      }
-    }
+  // 3. A failure ends with the report and status 1.
+  if (e.by_itself) {
+    // A failed switch goes unnoticed, as a batch CD's would; a failed DEL LOOKUP.IN after
+    // the rotation leaves a harvest that the next run merges again without change; a refused
+    // writeback hint changes nothing.
+    const bool excused =
+        op == op_chdir || op == op_writeback || (op == op_unlink && call == "LOOKUP.IN");
+    const bool reported = e.status == 1 && has_report(e.out, "MORSKALE");
+    f.expect(reported || (excused && e.status == 0))
+        << where << "check 3: status " << e.status << ", output " << visible(e.out);
   }
+
+  // 4. One run without faults finishes the job. (A state met before was rerun then: the rerun
+  // depends on the state alone.)
+  if (!w.rerun.insert(fingerprint(now)).second) return;
+  const files& want = untouched ? ref.after : ref.after_next;
+  process_result next = run_in_process(morskale_main, s.home());
+  f.expect(next.status == 0) << where << "check 4: " << visible(next.out);
+  const files recovered = s.now();
+  f.expect(get(recovered, "HLOOKUP.BB") == get(want, "HLOOKUP.BB"))
+      << where << "check 4: HLOOKUP.BB after one more run is not the fault-free result";
+  f.expect(harvest_of(recovered) == harvest_of(want))
+      << where << "check 4: LOOKUP.IN after one more run " << shown(get(recovered, "LOOKUP.IN"))
+      << ", not " << shown(get(want, "LOOKUP.IN"));
+  check_log_after_recovery(ref, recovered, where, f);
+}
+
+update_walk update_walk_of(const files& start) {
+  update_walk w;
+  w.ref = update_reference_of(start);
+  w.original = get(start, "HLOOKUP.BB");
+  w.result = get(w.ref.after, "HLOOKUP.BB");
+  return w;
+}
+
+// Walks morskale's run on `start`; the findings of the checks go to `f`.
+void walk_update(const char* fixture, update_walk& w, const walk_options& o, findings& f) {
+  const program_walk run{fixture, morskale_main, w.ref.start, w.ref.counted};
+  walk_program(
+      run, o,
+      [&w](walk_station& s, const ending& e, fs_operation op, const std::string& call,
+           const std::string& where,
+           findings& found) { check_update_state(w, s, e, op, call, where, found); },
+      f);
+}
+
+void walk_update_fully(const char* fixture, const files& start, walk_options o = {}) {
+  quiet_stderr quiet;
+  update_walk w = update_walk_of(start);
+  ASSERT_EQ(w.ref.counted.result.status, 0) << fixture << visible(w.ref.counted.result.out);
+  ASSERT_TRUE(w.original && w.result) << fixture;
+  ASSERT_NE(*w.original, *w.result) << fixture << ": the harvest changes nothing";
+  findings f;
+  walk_update(fixture, w, o, f);
+  report(f);
 }
 
 TEST(update_faults, WalkSmallHarvestIntoALookupFileWithBackup) {
-  walk_update("small harvest", small_update_station());
+  walk_update_fully("small harvest", small_update_station());
 }
 
 TEST(update_faults, WalkFullIntakeKeepsTheUnreadLines) {
-  walk_update("full intake", full_intake_station());
+  walk_update_fully("full intake", full_intake_station());
+}
+
+TEST(update_faults, WalkTheWriteOutsOfALargeLookupFile) {
+  quiet_stderr quiet;
+  const files start = large_lookup_station();
+  ASSERT_GT(get(start, "HLOOKUP.BB")->size(), 4u << 20);
+  walk_station s(start);
+  const counted_run run = run_counted(morskale_main, s.home());
+  ASSERT_EQ(run.result.status, 0) << visible(run.result.out);
+  long new_file_writes = 0;
+  for (const fs_call& c : run.log) new_file_writes += c.op == op_write && c.name == "HLOOKUP.NEW";
+  ASSERT_GT(new_file_writes, 64) << "the new lookup file passes the output block";
+  ASSERT_GE(run.calls[op_writeback], 1) << "the writeback step is reached";
+  walk_options o;
+  o.calls = calls_around_the_write_outs(run);
+  o.one_kind_of_each_way = true;
+  walk_update_fully("large lookup file", start, o);
 }
 
 // Found by the walk: a failed close of the directory handle after its sync ended the run with
@@ -443,7 +783,7 @@ TEST(update_faults, AFailedCloseOfTheSyncedDirectoryIsReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Disk-media error in module MORSKALE"), std::string::npos) << visible(r.out);
   EXPECT_TRUE(get(s.now(), "HLOOKUP.BB") == get(ref.after, "HLOOKUP.BB"));
-  EXPECT_EQ(visible(harvest_of(s.now())), visible(harvest_of(start)));
+  EXPECT_EQ(visible(std::string(harvest_of(s.now()))), visible(std::string(harvest_of(start))));
   EXPECT_EQ(run_in_process(morskale_main, s.home()).status, 0);
   EXPECT_TRUE(get(s.now(), "HLOOKUP.BB") == get(ref.after, "HLOOKUP.BB"));
   EXPECT_FALSE(get(s.now(), "LOOKUP.IN"));
@@ -451,95 +791,217 @@ TEST(update_faults, AFailedCloseOfTheSyncedDirectoryIsReported) {
 
 // --- the harvester's walk ---
 
-struct harvest_reference {
+struct harvest_walk {
   files start;
   files after;
   counted_run counted;
+  std::string start_harvest, full_harvest, harvested;
+  std::optional<std::string> old_counter, new_counter;
+  std::set<uint64_t> rerun;  // the states check 4 has run on
 };
 
-void walk_harvest(const char* fixture, const files& start) {
+void check_harvest_state(harvest_walk& w, walk_station& s, const ending& e, fs_operation op,
+                         const std::string& where, findings& f) {
+  const files now = s.now();
+  // 1. The harvest only grows, by whole lines, in the order of the fault-free run.
+  const std::string harvest(harvest_of(now));
+  f.expect(harvest.starts_with(w.start_harvest))
+      << where << "check 1: LOOKUP.IN lost lines: " << visible(harvest);
+  if (harvest.starts_with(w.start_harvest)) {
+    const std::string grown = harvest.substr(w.start_harvest.size());
+    f.expect(w.harvested.starts_with(grown) && (grown.empty() || grown.ends_with("\r\n")))
+        << where
+        << "check 1: LOOKUP.IN grew by other than whole harvested lines: " << visible(harvest);
+  }
+
+  // 2. The counter holds the old number or the new one; nothing only when there was none.
+  const auto counter = get(now, "MSGNO.FIL");
+  f.expect(counter == w.old_counter || counter == w.new_counter ||
+           (!w.old_counter && (!counter || counter == "")))
+      << where << "check 2: MSGNO.FIL " << shown(counter);
+
+  // 3. A failure ends with the report and status 1.
+  if (e.by_itself) {
+    const bool reported = e.status == 1 && has_report(e.out, "TALVIREN");
+    f.expect(reported || ((op == op_chdir || op == op_writeback) && e.status == 0))
+        << where << "check 3: status " << e.status << ", output " << visible(e.out);
+  }
+
+  // 4. A run without faults harvests every station the fault-free run harvested. (A state met
+  // before was rerun then: the rerun depends on the state alone.)
+  if (!w.rerun.insert(fingerprint(now)).second) return;
+  process_result next = run_in_process(talviren_main, s.home());
+  f.expect(next.status == 0) << where << "check 4: " << visible(next.out);
+  const files recovered = s.now();
+  const std::string final_harvest(harvest_of(recovered));
+  f.expect(final_harvest.starts_with(harvest)) << where << "check 4: LOOKUP.IN shrank";
+  std::set<std::string> have, may_have;
+  for (const std::string& line : lines_of(final_harvest)) have.insert(line);
+  for (const std::string& line : lines_of(w.full_harvest)) may_have.insert(line);
+  for (const std::string& line : lines_of(w.harvested))
+    f.expect(have.count(line)) << where << "check 4: not harvested " << visible(line);
+  for (const std::string& line : have)
+    f.expect(may_have.count(line)) << where << "check 4: LOOKUP.IN holds " << visible(line);
+  f.expect(get(recovered, "MSGNO.FIL") == w.new_counter)
+      << where << "check 4: MSGNO.FIL " << shown(get(recovered, "MSGNO.FIL"));
+}
+
+harvest_walk harvest_walk_of(const files& start) {
+  harvest_walk w;
+  w.start = start;
+  walk_station s(start);
+  w.counted = run_counted(talviren_main, s.home());
+  w.after = s.now();
+  w.start_harvest = harvest_of(start);
+  w.full_harvest = harvest_of(w.after);
+  if (w.full_harvest.starts_with(w.start_harvest))
+    w.harvested = w.full_harvest.substr(w.start_harvest.size());
+  w.old_counter = get(start, "MSGNO.FIL");
+  w.new_counter = get(w.after, "MSGNO.FIL");
+  return w;
+}
+
+void walk_harvest(const char* fixture, harvest_walk& w, const walk_options& o, findings& f) {
+  const program_walk run{fixture, talviren_main, w.start, w.counted};
+  walk_program(
+      run, o,
+      [&w](walk_station& s, const ending& e, fs_operation op, const std::string&,
+           const std::string& where,
+           findings& found) { check_harvest_state(w, s, e, op, where, found); },
+      f);
+}
+
+void walk_harvest_fully(const char* fixture, const files& start) {
   quiet_stderr quiet;
-  harvest_reference ref;
-  ref.start = start;
-  {
-    walk_station s(start);
-    ref.counted = run_counted(talviren_main, s.home());
-    ref.after = s.now();
-  }
-  ASSERT_EQ(ref.counted.result.status, 0) << fixture << visible(ref.counted.result.out);
-  const std::string start_harvest = harvest_of(start);
-  const std::string full_harvest = harvest_of(ref.after);
-  ASSERT_TRUE(full_harvest.starts_with(start_harvest)) << fixture;
-  const std::string harvested = full_harvest.substr(start_harvest.size());
-  ASSERT_FALSE(harvested.empty()) << fixture;
-  const std::optional<std::string> old_counter = get(start, "MSGNO.FIL");
-  const std::optional<std::string> new_counter = get(ref.after, "MSGNO.FIL");
-
-  for (int op = 0; op < op_count_of_operations; ++op) {
-    for (long nth = 1; nth <= ref.counted.calls[op]; ++nth) {
-      const std::string call = nth_call_name(ref.counted.log, fs_operation(op), nth);
-      for (const fault_kind& kind : kFaultKinds) {
-        if (!applies(kind, op)) continue;
-        const std::string where = std::string(fixture) + ": " + operation_name(fs_operation(op)) +
-                                  " call " + std::to_string(nth) + " (" + call + ") " + kind.name +
-                                  ": ";
-        walk_station s(start);
-        faulted_run r = run_with_fault(talviren_main, s.home(), fs_operation(op), nth, kind);
-        const files now = s.now();
-        EXPECT_TRUE(r.fault_met) << where << "the call was never reached (status " << r.status
-                                 << ")";
-
-        // 1. The harvest only grows, by whole lines, in the order of the fault-free run.
-        const std::string harvest = harvest_of(now);
-        EXPECT_TRUE(harvest.starts_with(start_harvest))
-            << where << "check 1: LOOKUP.IN lost lines: " << visible(harvest);
-        if (harvest.starts_with(start_harvest)) {
-          const std::string grown = harvest.substr(start_harvest.size());
-          EXPECT_TRUE(harvested.starts_with(grown) && (grown.empty() || grown.ends_with("\r\n")))
-              << where << "check 1: LOOKUP.IN grew by other than whole harvested lines: "
-              << visible(harvest);
-        }
-
-        // 2. The counter holds the old number, the new one, or nothing.
-        const std::optional<std::string> counter = get(now, "MSGNO.FIL");
-        EXPECT_TRUE(counter == old_counter || counter == new_counter || counter == "" ||
-                    (!counter && !old_counter))
-            << where << "check 2: MSGNO.FIL " << shown(counter);
-
-        // 3. A failure ends with the report and status 1.
-        if (!r.crashed) {
-          const bool reported = r.status == 1 && has_report(r.out, "TALVIREN");
-          EXPECT_TRUE(reported || (op == op_chdir && r.status == 0))
-              << where << "check 3: status " << r.status << ", output " << visible(r.out);
-        }
-
-        // 4. A run without faults harvests every station the fault-free run harvested.
-        process_result next = run_in_process(talviren_main, s.home());
-        EXPECT_EQ(next.status, 0) << where << "check 4: " << visible(next.out);
-        const files recovered = s.now();
-        const std::string final_harvest = harvest_of(recovered);
-        EXPECT_TRUE(final_harvest.starts_with(harvest)) << where << "check 4: LOOKUP.IN shrank";
-        std::set<std::string> have, may_have;
-        for (const std::string& line : lines_of(final_harvest)) have.insert(line);
-        for (const std::string& line : lines_of(full_harvest)) may_have.insert(line);
-        for (const std::string& line : lines_of(harvested))
-          EXPECT_TRUE(have.count(line)) << where << "check 4: not harvested " << visible(line);
-        for (const std::string& line : have)
-          EXPECT_TRUE(may_have.count(line))
-              << where << "check 4: LOOKUP.IN holds " << visible(line);
-        EXPECT_TRUE(get(recovered, "MSGNO.FIL") == new_counter)
-            << where << "check 4: MSGNO.FIL " << shown(get(recovered, "MSGNO.FIL"));
-      }
-    }
-  }
+  harvest_walk w = harvest_walk_of(start);
+  ASSERT_EQ(w.counted.result.status, 0) << fixture << visible(w.counted.result.out);
+  ASSERT_TRUE(w.full_harvest.starts_with(w.start_harvest)) << fixture;
+  ASSERT_FALSE(w.harvested.empty()) << fixture;
+  findings f;
+  walk_harvest(fixture, w, {}, f);
+  report(f);
 }
 
 TEST(harvest_faults, WalkStoredNumberWithAGap) {
-  walk_harvest("stored number", stored_number_station());
+  walk_harvest_fully("stored number", stored_number_station());
 }
 
 TEST(harvest_faults, WalkFirstRunProbes) {
-  walk_harvest("first run", first_run_station());
+  walk_harvest_fully("first run", first_run_station());
+}
+
+// --- every sync is needed ---
+
+// The names of the files (and "." for the directory) that a run syncs.
+std::set<std::string> synced_names(const counted_run& run) {
+  std::set<std::string> names;
+  for (const fs_call& c : run.log)
+    if (c.op == op_sync) names.insert(c.name);
+  return names;
+}
+
+// With one sync of the programs made a no-op, some power cut must lose a harvested line or a
+// lookup record, or leave a state the checks refuse: a row per sync the programs make.
+TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
+  quiet_stderr quiet;
+  struct needed_sync_case {
+    const char* program;
+    const char* fixture;
+    files start;
+    const char* synced;  // the file whose sync is dropped, "." the directory
+    long nth = 0;        // only its nth sync is dropped; 0 every one
+  };
+  const needed_sync_case cases[] = {
+      {"talviren", "stored number", stored_number_station(), "LOOKUP.IN"},
+      {"talviren", "stored number", stored_number_station(), "MSGNO.TMP"},
+      {"morskale", "small harvest", small_update_station(), "HLOOKUP.NEW"},
+      {"morskale", "small harvest", small_update_station(), "NEWADR.IN"},
+      {"morskale", "full intake", full_intake_station(), "LOOKUP.TMP"},
+      {"morskale", "small harvest", small_update_station(), "."},
+      // A harvest or a log the run creates: the directory synced before the counter moves on,
+      // before the rotation.
+      {"talviren", "first run", first_run_station(), ".", 1},
+      {"morskale", "new log", new_log_update_station(), ".", 1},
+  };
+  std::map<std::string, std::set<std::string>> rows;  // program -> the syncs with a row
+  for (const auto& c : cases) {
+    rows[c.program].insert(c.synced);
+    const std::string row = std::string(c.program) + " without the sync of " + c.synced +
+                            (c.nth ? " number " + std::to_string(c.nth) : "");
+    walk_options o;
+    o.skip_sync = c.synced;
+    o.skip_sync_nth = c.nth;
+    o.power_cut_only = true;
+    o.stop_at_first_finding = true;
+    findings f;
+    if (std::string(c.program) == "talviren") {
+      harvest_walk w = harvest_walk_of(c.start);
+      ASSERT_EQ(w.counted.result.status, 0) << row;
+      ASSERT_TRUE(synced_names(w.counted).count(c.synced)) << row << ": no such sync";
+      walk_harvest(c.fixture, w, o, f);
+    } else {
+      update_walk w = update_walk_of(c.start);
+      ASSERT_EQ(w.ref.counted.result.status, 0) << row;
+      ASSERT_TRUE(synced_names(w.ref.counted).count(c.synced)) << row << ": no such sync";
+      walk_update(c.fixture, w, o, f);
+    }
+    ASSERT_FALSE(f.texts.empty()) << row << ": no power cut shows the sync needed";
+    EXPECT_NE(f.texts[0].find(": check "), std::string::npos) << row << ": " << f.texts[0];
+    std::printf("[ needed   ] %s: %s\n", row.c_str(), f.texts[0].c_str());
+  }
+
+  // Every sync the walked runs make has its row.
+  const struct {
+    const char* program;
+    entry_point entry;
+    files start;
+  } runs[] = {{"talviren", talviren_main, stored_number_station()},
+              {"talviren", talviren_main, first_run_station()},
+              {"morskale", morskale_main, small_update_station()},
+              {"morskale", morskale_main, new_log_update_station()},
+              {"morskale", morskale_main, full_intake_station()}};
+  for (const auto& r : runs) {
+    walk_station s(r.start);
+    for (const std::string& name : synced_names(run_counted(r.entry, s.home())))
+      EXPECT_TRUE(rows[r.program].count(name))
+          << r.program << " syncs " << name << ", and no row shows that sync needed";
+  }
+}
+
+// The record the power cut rests on: after a recorded run its view of the directory agrees with
+// the disk, and what it keeps as unsynced is what the syncs left unsynced.
+TEST(power_cut, TheRecordFollowsTheDisk) {
+  quiet_stderr quiet;
+  temp_dir hand_over;
+  const std::string report = hand_over / "power-cut";
+  {
+    walk_station s(small_update_station());
+    const power_cut cut = run_to_power_cut(morskale_main, s.home(), {}, report);
+    EXPECT_EQ(cut.out_of_step, "");
+    // After the run only the deletion of LOOKUP.IN is not on the disk.
+    bool harvest_back = false;
+    for (const cut_state& state : cut.states) {
+      EXPECT_TRUE(get(state.files, "HLOOKUP.BB") == get(s.now(), "HLOOKUP.BB")) << state.how;
+      harvest_back |= get(state.files, "LOOKUP.IN") == get(small_update_station(), "LOOKUP.IN");
+    }
+    EXPECT_TRUE(harvest_back);
+  }
+  {
+    // Cut at the first rename: the new lookup file and the log are synced, its name is not.
+    walk_station s(small_update_station());
+    const power_cut cut = run_to_power_cut(morskale_main, s.home(), {op_rename, 1}, report);
+    EXPECT_EQ(cut.out_of_step, "");
+    std::set<std::string> hows;
+    for (const cut_state& state : cut.states) {
+      hows.insert(state.how);
+      if (state.how == "all unsynced changes lost") {
+        files want = small_update_station();
+        want["NEWADR.IN"] = get(s.now(), "NEWADR.IN").value_or("");
+        EXPECT_TRUE(state.files == want) << state.how;
+      }
+    }
+    EXPECT_TRUE(hows.count("all unsynced changes lost"));
+  }
 }
 
 // Found by the walk: a write cut short by a full disk left half a line at the end of LOOKUP.IN,
@@ -559,24 +1021,25 @@ TEST(harvest_faults, AFullDiskLeavesNoHalfLineInTheHarvest) {
     long nth;  // which write: 1 the first write-out of the harvest, 2 the one at its sync
     fault_kind kind;
   };
-  const full_disk_case cases[] = {{2, {"crash", 0, true, false}},
-                                  {1, {"short write", 0, false, true}},
-                                  {2, {"ENOSPC", ENOSPC, false, false}},
-                                  {2, {"short write", 0, false, true}}};
+  const full_disk_case cases[] = {{2, {"crash", 0, ends_process}},
+                                  {1, {"short write", 0, cuts_write_short}},
+                                  {2, {"ENOSPC", ENOSPC, fails_once}},
+                                  {2, {"short write", 0, cuts_write_short}}};
   for (const auto& c : cases) {
     const std::string where = "write call " + std::to_string(c.nth) + " " + c.kind.name + ": ";
     walk_station s(start);
-    faulted_run r = run_with_fault(talviren_main, s.home(), op_write, c.nth, c.kind);
-    EXPECT_TRUE(c.kind.crash ? r.crashed : r.status == 1) << where << r.status;
-    if (!c.kind.crash) {
+    faulted_run r = run_with_fault(talviren_main, s.home(), plan_of(c.kind, op_write, c.nth));
+    const bool crash = c.kind.way == ends_process;
+    EXPECT_TRUE(crash ? r.crashed : r.status == 1) << where << r.status;
+    if (!crash) {
       EXPECT_NE(r.out.find("Disk full"), std::string::npos) << where << r.out;
     }
-    const std::string harvest = harvest_of(s.now());
+    const std::string harvest(harvest_of(s.now()));
     EXPECT_TRUE(harvest.empty() || harvest.ends_with("\r\n")) << where << "a half line is left";
     EXPECT_TRUE(get(s.now(), "MSGNO.FIL") == get(start, "MSGNO.FIL")) << where;
     EXPECT_EQ(run_in_process(talviren_main, s.home()).status, 0) << where;
     std::set<std::string> have;
-    for (const std::string& line : lines_of(harvest_of(s.now()))) {
+    for (const std::string& line : lines_of(std::string(harvest_of(s.now())))) {
       EXPECT_TRUE(harvested.count(line)) << where << "LOOKUP.IN holds " << visible(line);
       have.insert(line);
     }
@@ -606,6 +1069,7 @@ TEST(fault_free_runs, UpdaterSyncsBeforeItRenamesOrRemoves) {
     bool keeps_unread_lines;
   };
   const order_case cases[] = {{"small harvest", small_update_station(), false},
+                              {"new log", new_log_update_station(), false},
                               {"full intake", full_intake_station(), true}};
   quiet_stderr quiet;
   for (const auto& c : cases) {
@@ -617,7 +1081,7 @@ TEST(fault_free_runs, UpdaterSyncsBeforeItRenamesOrRemoves) {
     const long sync_log = find_call(log, op_sync, "NEWADR.IN");
     const long backup = find_call(log, op_link, "HLOOKUP.BB HLOOKUP.OLD");
     const long in_place = find_call(log, op_rename, "HLOOKUP.NEW HLOOKUP.BB");
-    const long sync_dir = find_call(log, op_sync, ".");
+    const long sync_dir = find_last_call(log, op_sync, ".");
     ASSERT_GE(sync_new, 0) << c.fixture;
     ASSERT_GE(backup, 0) << c.fixture;
     ASSERT_GE(in_place, 0) << c.fixture;
@@ -628,6 +1092,12 @@ TEST(fault_free_runs, UpdaterSyncsBeforeItRenamesOrRemoves) {
     EXPECT_GE(sync_log, 0) << c.fixture;
     EXPECT_LT(sync_log, backup) << c.fixture << ": NEWADR.IN synced before the renames";
     EXPECT_GT(sync_dir, in_place) << c.fixture << ": the directory synced after the renames";
+    if (!get(c.start, "NEWADR.IN")) {
+      // The new log's name reaches the disk before the rotation begins.
+      const long sync_name = find_call(log, op_sync, ".");
+      EXPECT_GT(sync_name, sync_log) << c.fixture << ": the directory synced after NEWADR.IN";
+      EXPECT_LT(sync_name, backup) << c.fixture << ": the directory synced before the renames";
+    }
     if (c.keeps_unread_lines) {
       const long sync_tmp = find_call(log, op_sync, "LOOKUP.TMP");
       const long open_new = find_call(log, op_open, "HLOOKUP.NEW");
@@ -657,6 +1127,14 @@ TEST(fault_free_runs, HarvesterSyncsTheHarvestBeforeTheCounter) {
     ASSERT_GE(sync, 0) << get(start, "MSGNO.FIL").value_or("first run");
     EXPECT_LT(sync, counter_open) << get(start, "MSGNO.FIL").value_or("first run");
     EXPECT_LT(counter_sync, counter_replace) << get(start, "MSGNO.FIL").value_or("first run");
+    // A harvest the run created has its name on the disk before the counter moves on.
+    const long sync_name = find_call(run.log, op_sync, ".");
+    if (get(start, "LOOKUP.IN")) {
+      EXPECT_EQ(sync_name, -1) << "the harvest was there: no directory sync";
+    } else {
+      EXPECT_GT(sync_name, sync) << "first run";
+      EXPECT_LT(sync_name, counter_replace) << "first run";
+    }
     EXPECT_LT(find_last_call(run.log, op_write, "MSGNO.TMP"), counter_sync);
     EXPECT_LT(find_last_call(run.log, op_write, "LOOKUP.IN"), sync)
         << get(start, "MSGNO.FIL").value_or("first run");

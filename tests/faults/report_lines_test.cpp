@@ -160,7 +160,9 @@ const documented_case kDocumentedCases[] = {
      [](const report_station& s) {
        return std::string(kDelComplaint) + "morskale: " + s.msgs() + ": Input/output error\n";
      },
-     op_sync, ".", 1, EIO},
+     // The first sync of the directory brings the name of the NEWADR.IN the run created to the
+     // disk; the second follows the replace.
+     op_sync, ".", 2, EIO},
     {"reliability.md: LOOKUP.IN cannot be replaced by the unread lines", morskale_main,
      [](report_station& s) { write_file(s.msg("LOOKUP.IN"), crlf(numbered(510))); },
      "\r\nDisk-media error in module MORSKALE at address 2B02:003C\r\n",

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "fault_seam.h"
+#include "file_system.h"
 #include "station_dir.h"
 #include "talviren.h"
 
@@ -27,7 +28,8 @@ struct harvest_station : station {
   }
   // Messages first..last, each with one route line of its own station and a body.
   void messages(int first, int last) {
-    for (int n = first; n <= last; ++n) message(n, {route(call_of(n)), "From: X", "", "text"});
+    for (int n = first; n <= last; ++n)
+      message(static_cast<float>(n), {route(call_of(n)), "From: X", "", "text"});
   }
   void stored(const std::string& bytes) { write_file(msg("MSGNO.FIL"), bytes); }
   process_result run() { return run_in_process(talviren_main, home()); }
@@ -221,6 +223,62 @@ TEST(MessageScan, RouteLineAfterAnLfLineIsCapturedOnAFirstRun) {
   EXPECT_EQ(s.run().status, 0);
   EXPECT_EQ(visible(s.lookup_in()), visible("R:930101/1200Z @:N6CCC.CA.USA\r\n"));
   EXPECT_EQ(visible(s.msgno()), visible(" 1 \r\n"));
+}
+
+// The first listing of a run, taken while the station writes messages: it lacks the names in
+// g_unlisted, though the files are there. A listing begun later holds them.
+std::vector<std::string> g_unlisted;
+bool g_dropped = false;  // the listing that lacked them has been taken
+void (*g_each_listed)(void*, const char*) = nullptr;
+bool g_dropping = false;
+void each_but_unlisted(void* context, const char* name) {
+  for (const std::string& n : g_unlisted)
+    if (n == name) {
+      g_dropping = true;
+      return;
+    }
+  g_each_listed(context, name);
+}
+int listing_without_some(const char* directory, void (*each)(void*, const char*), void* context) {
+  if (g_dropped) return real_file_system().list_directory(directory, each, context);
+  g_each_listed = each;
+  g_dropping = false;
+  int r = real_file_system().list_directory(directory, each_but_unlisted, context);
+  g_dropped = g_dropping;
+  return r;
+}
+
+TEST(MessageScan, AMessageTheListingMissedIsReadNotSkipped) {
+  struct listing_case {
+    const char* what;
+    std::vector<std::string> unlisted;
+    int first, last;  // the messages there
+  };
+  const listing_case cases[] = {
+      {"one message missing from the listing, a later one in it", {"BB5.MSG"}, 1, 8},
+      {"several in a row", {"BB4.MSG", "BB5.MSG", "BB6.MSG"}, 1, 8},
+      // More than are asked of the disk one by one: settled by a fresh listing.
+      {"a long run of them", {}, 1, 60},
+  };
+  for (const auto& c : cases) {
+    harvest_station s;
+    s.stored(" 1 \r\n");
+    s.messages(c.first, c.last);
+    g_unlisted = c.unlisted;
+    if (g_unlisted.empty())
+      for (int n = 10; n < 50; ++n) g_unlisted.push_back("BB" + std::to_string(n) + ".MSG");
+    process_result r;
+    {
+      real_file_system_on_exit restore;
+      fs.list_directory = listing_without_some;
+      g_dropped = false;
+      r = s.run();
+      EXPECT_TRUE(g_dropped) << c.what << ": no listing lacked the messages";
+    }
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(visible(s.lookup_in()), visible(routes(c.first, c.last))) << c.what;
+    EXPECT_EQ(visible(s.msgno()), visible(" " + std::to_string(c.last) + " \r\n")) << c.what;
+  }
 }
 
 TEST(MessageScan, DirectoryInTheNumberingEndsTheRunWithAReport) {

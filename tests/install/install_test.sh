@@ -5,6 +5,9 @@
 # then runs the installed talviren and morskale on one fresh copy of examples/station and the
 # build tree's TALVIREN and MORSKALE on another, and compares what the two runs leave in the
 # message directory byte for byte. Any difference or missing file fails the test.
+#
+# STATION_EMULATOR, when set, is the command line (words separated by spaces) through which the
+# programs of a cross build run on this machine.
 set -euo pipefail
 
 [ $# -eq 4 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR TALVIREN MORSKALE" >&2; exit 2; }
@@ -13,6 +16,8 @@ source_dir=$2
 built_talviren=$3
 built_morskale=$4
 cmake_command=${STATION_CMAKE:-cmake}
+read -r -a emulator <<<"${STATION_EMULATOR:-}"
+run_program() { "${emulator[@]}" "$@"; }
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -30,8 +35,8 @@ fi
 
 # 2. The installed files: the runtime pieces, each the same as its source, and nothing else.
 docdir=share/doc/station-lookup
-expected=(bin/talviren bin/morskale share/man/man1/talviren.1 share/man/man1/morskale.1
-          "$docdir/README.md" "$docdir/MORSKALE.INI")
+expected=(bin/talviren bin/morskale share/man/man1/talviren.1.gz share/man/man1/morskale.1.gz
+          "$docdir/README.md" "$docdir/MORSKALE.INI" "$docdir/copyright" "$docdir/changelog.gz")
 for guide in "$source_dir"/docs/*.md; do
   [ -e "$guide" ] && expected+=("$docdir/$(basename "$guide")")
 done
@@ -46,10 +51,25 @@ check_same() {  # installed file, its source
     fail "$1 differs from $2"
   fi
 }
-check_same share/man/man1/talviren.1 "$source_dir/docs/man/talviren.1"
-check_same share/man/man1/morskale.1 "$source_dir/docs/man/morskale.1"
+# A gzipped file: its source, compressed with neither a name nor a time in the header (gzip -n),
+# so that the same source always installs the same bytes.
+check_gzipped() {  # installed file, its source
+  [ -f "$prefix/$1" ] || return 0
+  if ! gzip -dc "$prefix/$1" 2>/dev/null | cmp -s - "$2"; then
+    fail "$1 does not unpack to $2"
+  fi
+  local flags mtime
+  flags=$(od -An -tu1 -j3 -N1 "$prefix/$1" | tr -d ' ')
+  mtime=$(od -An -tu4 -j4 -N4 "$prefix/$1" | tr -d ' ')
+  [ $((flags & 8)) -eq 0 ] || fail "$1 stores a file name (not gzip -n)"
+  [ "$mtime" = 0 ] || fail "$1 stores a time stamp (not gzip -n)"
+}
+check_gzipped share/man/man1/talviren.1.gz "$source_dir/docs/man/talviren.1"
+check_gzipped share/man/man1/morskale.1.gz "$source_dir/docs/man/morskale.1"
+check_gzipped "$docdir/changelog.gz" "$source_dir/packaging/changelog"
 check_same "$docdir/README.md" "$source_dir/README.md"
 check_same "$docdir/MORSKALE.INI" "$source_dir/examples/station/MORSKALE.INI"
+check_same "$docdir/copyright" "$source_dir/packaging/copyright"
 for guide in "$source_dir"/docs/*.md; do
   [ -e "$guide" ] && check_same "$docdir/$(basename "$guide")" "$guide"
 done
@@ -65,7 +85,7 @@ version=$(sed -n 's/^project(station-lookup VERSION \([0-9.]*\).*/\1/p' "$source
 [ -n "$version" ] || fail "no project version in $source_dir/CMakeLists.txt"
 for program in talviren morskale; do
   if [ -x "$prefix/bin/$program" ]; then
-    got=$("$prefix/bin/$program" --version 2>&1) || fail "$program --version exited $?"
+    got=$(run_program "$prefix/bin/$program" --version 2>&1) || fail "$program --version exited $?"
     [ "$got" = "$program $version" ] || fail "$program --version printed '$got'"
   fi
 done
@@ -82,10 +102,10 @@ run_station() {  # station dir, talviren, morskale
   cp -R "$source_dir/examples/station/." "$station/"
   printf 'MSGDIR=%s\r\nHOMEDIR=%s\r\n' "$station/msgs" "$station" >"$station/MORSKALE.INI"
   local status=0
-  (cd "$station" && "$2" >"$station/talviren.out" 2>&1) || status=$?
+  (cd "$station" && run_program "$2" >"$station/talviren.out" 2>&1) || status=$?
   [ "$status" -eq 0 ] || { fail "$2 exited $status in $station"; cat "$station/talviren.out" >&2; }
   status=0
-  (cd "$station" && "$3" >"$station/morskale.out" 2>"$station/morskale.err") || status=$?
+  (cd "$station" && run_program "$3" >"$station/morskale.out" 2>"$station/morskale.err") || status=$?
   [ "$status" -eq 0 ] || { fail "$3 exited $status in $station"; cat "$station/morskale.out" >&2; }
 }
 run_station "$scratch/installed" "$prefix/bin/talviren" "$prefix/bin/morskale"

@@ -5,23 +5,37 @@
 #include <map>
 
 #include "file_system.h"
+#include "power_cut.h"
 
 namespace {
 
 fault_plan g_plan;
+long g_skipped_name_syncs = 0;  // syncs of the skip_sync name so far
 long g_counts[op_count_of_operations];
 std::vector<fs_call> g_log;
 std::map<int, std::string> g_fd_names;
 bool g_met = false;
 
-// Counts the call; true when this call is the one to fail (crashes right here when planned).
+// Counts the call; true when this call is to fail (crashes or cuts the power right here when
+// planned).
 bool hit(fs_operation op, const std::string& name) {
   g_log.push_back({op, name});
   long n = ++g_counts[op];
-  if (g_plan.nth == 0 || g_plan.op != op || g_plan.nth != n) return false;
+  if (g_plan.nth == 0 || g_plan.op != op) return false;
+  if (g_plan.persistent ? n < g_plan.nth : n != g_plan.nth) return false;
+  if (g_plan.short_write) return false;  // the write itself is cut short, below
   g_met = true;
+  if (g_plan.power_cut) {
+    g_plan.power_cut();
+    _exit(kCrashStatus);
+  }
   if (g_plan.crash) _exit(kCrashStatus);
   return true;
+}
+
+// Whether this write is the one to store half its bytes (hit has counted it already).
+bool cut_short(unsigned long n) {
+  return g_plan.short_write && g_plan.op == op_write && g_plan.nth == g_counts[op_write] && n > 1;
 }
 
 std::string fd_name(int fd) {
@@ -33,9 +47,13 @@ const file_system& real() {
   return real_file_system();
 }
 
+bool recording() {
+  return disk_record_running();
+}
+
 int f_open(const char* name, open_kind kind) {
   if (hit(op_open, name)) return -g_plan.error;
-  int fd = real().open(name, kind);
+  int fd = recording() ? recorded_open(name, kind) : real().open(name, kind);
   if (fd >= 0) g_fd_names[fd] = name;
   return fd;
 }
@@ -43,16 +61,27 @@ long f_read(int fd, void* b, unsigned long n) {
   return hit(op_read, fd_name(fd)) ? -g_plan.error : real().read(fd, b, n);
 }
 long f_write(int fd, const void* b, unsigned long n) {
-  return hit(op_write, fd_name(fd)) ? -g_plan.error : real().write(fd, b, n);
+  if (hit(op_write, fd_name(fd))) return -g_plan.error;
+  if (cut_short(n)) {
+    g_met = true;
+    n /= 2;
+  }
+  return recording() ? recorded_write(fd, b, n) : real().write(fd, b, n);
 }
 long f_seek(int fd, long o, int e) {
   return hit(op_seek, fd_name(fd)) ? -g_plan.error : real().seek(fd, o, e);
 }
 int f_truncate(int fd, long l) {
-  return hit(op_truncate, fd_name(fd)) ? -g_plan.error : real().truncate(fd, l);
+  if (hit(op_truncate, fd_name(fd))) return -g_plan.error;
+  return recording() ? recorded_truncate(fd, l) : real().truncate(fd, l);
 }
 int f_sync(int fd) {
-  return hit(op_sync, fd_name(fd)) ? -g_plan.error : real().sync(fd);
+  const std::string name = fd_name(fd);
+  if (hit(op_sync, name)) return -g_plan.error;
+  if (!g_plan.skip_sync.empty() && name == g_plan.skip_sync &&
+      (g_plan.skip_sync_nth == 0 || ++g_skipped_name_syncs == g_plan.skip_sync_nth))
+    return 0;
+  return recording() ? recorded_sync(fd) : real().sync(fd);
 }
 int f_writeback(int fd, long offset, long length) {
   return hit(op_writeback, fd_name(fd)) ? -g_plan.error
@@ -61,27 +90,30 @@ int f_writeback(int fd, long offset, long length) {
 int f_close(int fd) {
   std::string name = fd_name(fd);
   g_fd_names.erase(fd);
-  if (hit(op_close, name)) {
-    real().close(fd);  // the descriptor is gone either way, as after a failed close(2)
-    return -g_plan.error;
-  }
-  return real().close(fd);
+  const bool fails = hit(op_close, name);
+  // A failed close loses the descriptor all the same, as after a failed close(2).
+  int r = recording() ? recorded_close(fd) : real().close(fd);
+  return fails ? -g_plan.error : r;
 }
 int f_rename(const char* a, const char* b) {
-  return hit(op_rename, std::string(a) + " " + b) ? -g_plan.error : real().rename(a, b);
+  if (hit(op_rename, std::string(a) + " " + b)) return -g_plan.error;
+  return recording() ? recorded_rename(a, b) : real().rename(a, b);
 }
 int f_unlink(const char* n) {
-  return hit(op_unlink, n) ? -g_plan.error : real().unlink(n);
+  if (hit(op_unlink, n)) return -g_plan.error;
+  return recording() ? recorded_unlink(n) : real().unlink(n);
 }
 int f_chdir(const char* d) {
-  return hit(op_chdir, d) ? -g_plan.error : real().chdir(d);
+  if (hit(op_chdir, d)) return -g_plan.error;
+  return recording() ? recorded_chdir(d) : real().chdir(d);
 }
 int f_list(const char* d, void (*each)(void*, const char*), void* c) {
   return hit(op_list, d) ? -g_plan.error : real().list_directory(d, each, c);
 }
 
 int f_link(const char* a, const char* b) {
-  return hit(op_link, std::string(a) + " " + b) ? -g_plan.error : real().link(a, b);
+  if (hit(op_link, std::string(a) + " " + b)) return -g_plan.error;
+  return recording() ? recorded_link(a, b) : real().link(a, b);
 }
 int f_try_lock(const char* d) {
   return hit(op_lock, d) ? -g_plan.error : real().try_lock_directory(d);
@@ -115,12 +147,18 @@ void install_fault_seam(const fault_plan& plan) {
   g_log.clear();
   g_fd_names.clear();
   g_met = false;
+  g_skipped_name_syncs = 0;
+  if (plan.power_cut)
+    start_disk_record();
+  else
+    stop_disk_record();
   fs = file_system{f_open,      f_read,     f_write,  f_seek,    f_truncate, f_sync,
                    f_writeback, f_close,    f_rename, f_unlink,  f_chdir,    f_list,
                    f_link,      f_try_lock, f_unlock, f_scratch, f_rmdir};
 }
 
 void remove_fault_seam() {
+  stop_disk_record();
   fs = real_file_system();
 }
 

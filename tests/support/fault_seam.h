@@ -1,6 +1,9 @@
 // fault_seam.h: a file-system table for tests that counts every call, logs it, and can put one
-// fault at a chosen call: the Nth call of one operation fails with an error number, or the
-// process ends there at once (what was written so far stays, nothing more is written).
+// fault at a chosen call: the Nth call of one operation fails with an error number (or it and
+// every later call of that operation do, as on a disk that stays broken), a write stores only
+// half its bytes, or the process ends there at once (what was written so far stays in the
+// system's cache, nothing more is written). For a power cut the seam also keeps what the run
+// has not yet brought to the disk (power_cut.h), so the test can ask what the disk may show.
 #pragma once
 
 #include <string>
@@ -30,9 +33,19 @@ const char* operation_name(fs_operation op);
 
 struct fault_plan {
   fs_operation op = op_open;
-  long nth = 0;        // 1-based; 0 puts no fault
-  int error = 0;       // errno value the call fails with
-  bool crash = false;  // end the process at that call instead (exit status kCrashStatus)
+  long nth = 0;              // 1-based; 0 puts no fault
+  int error = 0;             // errno value the call fails with
+  bool crash = false;        // end the process at that call instead (exit status kCrashStatus)
+  bool persistent = false;   // the nth call and every later one of `op` fail with `error`
+  bool short_write = false;  // the nth write (op_write) stores the first half of its bytes
+                             // and returns that count, as write(2) does on a full disk
+  // Set: the seam keeps what is not yet on the disk, and at the nth call, before making it,
+  // calls `power_cut`, then ends the process with kCrashStatus should it return.
+  void (*power_cut)() = nullptr;
+  // A sync of a file opened under this name ("." for the directory) answers success and does
+  // nothing, as if the program lacked that sync. Empty: every sync is made.
+  std::string skip_sync = "";
+  long skip_sync_nth = 0;  // with skip_sync: only its nth sync (1-based) is skipped; 0 every one
 };
 
 constexpr int kCrashStatus = 99;

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "program_start.h"
+
 temp_dir::temp_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/station-test-XXXXXX";
@@ -60,7 +62,8 @@ std::vector<std::string> list_dir(const std::string& path) {
   DIR* d = opendir(path.c_str());
   if (!d) return names;
   while (dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.push_back(e->d_name);
   closedir(d);
   std::sort(names.begin(), names.end());
   return names;
@@ -132,9 +135,29 @@ std::vector<std::string> lines_of(const std::string& bytes) {
   return lines;
 }
 
+namespace {
+
+// STATION_WINE_PROGRAMS: a folder holding talviren.exe and morskale.exe, or nothing.
+const char* wine_programs() {
+  const char* folder = std::getenv("STATION_WINE_PROGRAMS");
+  return folder && *folder ? folder : nullptr;
+}
+
+// A directory as the programs under test write it: under wine, the Windows name of the same
+// folder (drive Z: is the root of the Linux tree there).
+std::string directory_for_programs(const std::string& path) {
+  if (!wine_programs()) return path;
+  std::string name = "Z:" + path;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+}  // namespace
+
 station::station() {
   make_dir(msgs());
-  write_file(root / "MORSKALE.INI", "MSGDIR=" + msgs() + "\r\nHOMEDIR=" + home() + "\r\n");
+  write_file(root / "MORSKALE.INI", "MSGDIR=" + directory_for_programs(msgs()) +
+                                        "\r\nHOMEDIR=" + directory_for_programs(home()) + "\r\n");
 }
 
 namespace {
@@ -212,11 +235,7 @@ process_result run_process(const std::string& program, const std::vector<std::st
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    exec_program(program, args);
     _exit(127);
   }
   int status = 0;

@@ -38,6 +38,7 @@ std::string crlf(const std::vector<std::string>& lines);
 std::vector<std::string> lines_of(const std::string& bytes);
 
 // A station: a home directory holding MORSKALE.INI and a message directory "msgs" below it.
+// Under STATION_WINE_PROGRAMS (see run_process) MORSKALE.INI names them as Windows does.
 struct station {
   temp_dir root;
   std::string home() const { return root.path; }
@@ -66,7 +67,10 @@ struct process_result {
   std::string err;
 };
 
-// Runs `program` with `args` in directory `cwd`, standard input from /dev/null.
+// Runs `program` with `args` in directory `cwd`, standard input from /dev/null. When the
+// environment variable STATION_WINE_PROGRAMS names a folder, a built program ".../talviren" is
+// started as "wine FOLDER/talviren.exe" instead: the same end-to-end tests then run the Windows
+// build.
 process_result run_process(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd);
 

@@ -93,6 +93,21 @@ const merge_case kMergeCases[] = {
      {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
      {A0, C1, rec("QZ1CCC", ".NJ.USA.NA")},
      {C1, rec("QZ1CCC", ".NJ.USA.NA")}},
+    {"after an equal-key insert, the record of the line's own call still takes its place",
+     {rec("KA1ABC", ".NY.USA.NA"), E9},
+     {rec(" W1ABC", ".CA.USA.NA"), rec("KA1ABC", ".TX.USA.NA")},
+     {rec(" W1ABC", ".CA.USA.NA"), rec("KA1ABC", ".TX.USA.NA"), E9},
+     {rec(" W1ABC", ".CA.USA.NA"), rec("KA1ABC", ".TX.USA.NA")}},
+    {"a line that is only the call takes the record in its place, not beside it",
+     {" Q1CCC", E9},
+     {C1},
+     {C1, E9},
+     {C1}},
+    {"a line whose address follows the call without blanks is the same call",
+     {" Q1CCC.OH.USA.NA", E9},
+     {C1},
+     {C1, E9},
+     {C1}},
     {"a line matched with other blanks is rewritten to six",
      {" Q1CCC .NY.USA.NA", E9},
      {C1},
@@ -140,6 +155,7 @@ TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndLeavesThemOpen) {
   intake_table table;
   table.records = {A0_MOVED, D2};  // ordered already
   merge_counts counts;
+  counts.listing = true;
   merge_lookup_file(table, run_files{}, counts);
   EXPECT_NE(channel_file_name(kNewLookupChannel), "");
   close_all();
@@ -165,6 +181,7 @@ TEST_F(MergeAlone, CountsEachRecordOnceAndListsTheLogInItsOrder) {
   const std::string C1_MOVED = rec(" Q1CCC", ".NJ.USA.NA");
   table.records = {A0, B0, rec(" Q0BBB", ".NV.USA.NA"), C1_MOVED, E9, rec(" Q9EEE", ".ID.USA.NA")};
   merge_counts counts;
+  counts.listing = true;
   merge_lookup_file(table, run_files{}, counts);
   close_all();
   EXPECT_EQ(counts.added, 2);
@@ -181,7 +198,7 @@ TEST_F(MergeAlone, CountsEachRecordOnceAndListsTheLogInItsOrder) {
 }
 
 // With names of its own the merge writes there and leaves the station's log and new lookup file
-// alone.
+// alone; unasked, it counts but lists nothing.
 TEST_F(MergeAlone, WritesTheFilesItIsGiven) {
   put("HLOOKUP.BB", crlf({A0, E9}));
   put("NEWADR.IN", crlf({B0}));
@@ -196,6 +213,55 @@ TEST_F(MergeAlone, WritesTheFilesItIsGiven) {
   EXPECT_EQ(contents("NEWADR.IN"), crlf({B0}));
   EXPECT_EQ(read_file(elsewhere / "LOG"), crlf({C1}));
   EXPECT_EQ(read_file(elsewhere / "NEW"), crlf({A0, C1, E9}));
+  EXPECT_EQ(counts.added, 1);
+  EXPECT_TRUE(counts.logged.empty());
+}
+
+// A harvest merged once, then again: the second merge logs nothing, and HLOOKUP.BB stays as it
+// is, or takes once the form of an equal line's rewrite (call field, six blanks, address text)
+// where the first merge took a ready record as it stood. A third merge changes nothing.
+TEST(Merge, ASecondMergeOfTheSameHarvestChangesNothing) {
+  struct twice_case {
+    const char* what;
+    std::vector<std::string> lookup, harvest;
+    std::vector<std::string> want_after_second;  // empty: as after the first
+  };
+  const twice_case cases[] = {
+      {"records of two calls with one key, and a line that is only a call",
+       {" Q1BBB"},
+       {"R:240101/1200Z @:\x11"
+        "1BBB.TX ",
+        "R:240101/1200Z @:Q1BBB.TX "},
+       {}},
+      {"a ready record without an address", {}, {"Fr F      "}, {"Fr F        "}},
+      {"a stop inside the call field", {}, {" Q.AAA      .#SOCAL.CA.USA.NA"}, {}},
+      {"calls that interleave",
+       {E9},
+       {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
+       {}},
+      {"a moved station behind an equal-key insert",
+       {rec("KA1ABC", ".NY.USA.NA")},
+       {rec(" W1ABC", ".CA.USA.NA"), rec("KA1ABC", ".TX.USA.NA")},
+       {}},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    s.lookup(c.lookup);
+    s.harvest(c.harvest);
+    ASSERT_EQ(s.run().status, 0) << c.what;
+    const std::string first = s.file("HLOOKUP.BB"), log = s.file("NEWADR.IN");
+    s.harvest(c.harvest);
+    ASSERT_EQ(s.run().status, 0) << c.what;
+    const std::string second = s.file("HLOOKUP.BB");
+    EXPECT_EQ(visible(second),
+              visible(c.want_after_second.empty() ? first : crlf(c.want_after_second)))
+        << c.what;
+    EXPECT_EQ(visible(s.file("NEWADR.IN")), visible(log)) << c.what;
+    s.harvest(c.harvest);
+    ASSERT_EQ(s.run().status, 0) << c.what;
+    EXPECT_EQ(visible(s.file("HLOOKUP.BB")), visible(second)) << c.what;
+    EXPECT_EQ(visible(s.file("NEWADR.IN")), visible(log)) << c.what;
+  }
 }
 
 TEST(Merge, NewAddressLogGrowsAcrossRuns) {

@@ -54,6 +54,14 @@ TEST(CallCode, DistinctCallsGiveDistinctNumbers) {
 TEST(LookupRecord, Fields) {
   EXPECT_EQ(address_text(" Q0AAA      .#SOCAL.CA.USA.NA"), ".#SOCAL.CA.USA.NA");
   EXPECT_EQ(address_text("no stop"), "");
+  EXPECT_EQ(address_text(" Q.AAA      .CA.USA.NA"), ".CA.USA.NA");  // not from the call field
+  EXPECT_EQ(address_text(" Q1BBB.TX.USA.NA"), ".TX.USA.NA");
+  EXPECT_TRUE(same_call_field(" Q1BBB      .TX.USA.NA", " Q1BBB"));
+  EXPECT_TRUE(same_call_field(" Q1BBB      .TX.USA.NA", " Q1BBB.NY.USA.NA"));
+  EXPECT_TRUE(same_call_field(" N0CALL     .TX.USA.NA", " N0CALL  .TX.USA.NA"));
+  EXPECT_FALSE(same_call_field(" N0CALL     .TX.USA.NA", " N0CAL      .TX.USA.NA"));
+  EXPECT_FALSE(same_call_field(" N0CALL     .TX.USA.NA", " N0CALX     .TX.USA.NA"));
+  EXPECT_EQ(kept_call_field(" Q1BBB.TX.USA.NA"), " Q1BBB");
   EXPECT_EQ(kept_call_field(" N0CALL  .TX.USA.NA"), " N0CALL");
   EXPECT_EQ(kept_call_field(" Q0AAA .TX.USA.NA"), " Q0AAA");
   EXPECT_EQ(kept_call_field("Q0AAA"), "Q0AAA");

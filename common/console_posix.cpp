@@ -1,9 +1,11 @@
-#include "console.h"
-
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "console.h"
+
+void console_start() {}
 
 void console_write(const std::string& text) {
   console_write_bytes(text.data(), text.size());

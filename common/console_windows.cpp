@@ -1,0 +1,71 @@
+// The console side of the error report on Windows: the console API instead of a terminal's.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "console.h"
+
+void console_start() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void console_write(const std::string& text) {
+  console_write_bytes(text.data(), text.size());
+}
+
+void console_write_bytes(const char* bytes, unsigned long length) {
+  std::fwrite(bytes, 1, length, stdout);
+  std::fflush(stdout);
+}
+
+void console_write_error_bytes(const char* bytes, unsigned long length) {
+  std::fflush(stdout);
+  std::fwrite(bytes, 1, length, stderr);
+  std::fflush(stderr);
+}
+
+namespace {
+
+// Shift, Ctrl, Alt, the Windows keys and the lock keys alone are no key press to go on with.
+bool only_a_modifier(const KEY_EVENT_RECORD& key) {
+  switch (key.wVirtualKeyCode) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A console is told by GetConsoleMode, which fails on a redirected handle. Reading input
+// records takes one key without echo and without waiting for Enter, whatever the console's
+// line mode.
+void console_wait_for_key() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode;
+  if (!GetConsoleMode(in, &mode) || !GetConsoleMode(out, &mode)) return;
+  console_write("\r\nHit any key to return to system");
+  Sleep(500);
+  FlushConsoleInputBuffer(in);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD got = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &got) || got == 0) break;  // no more input
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+        !only_a_modifier(record.Event.KeyEvent))
+      break;
+  }
+  console_write("\r\n");
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds the Windows programs (preset windows: mingw-w64, static runtime) and tests them under
+# wine, headless, in a wine prefix of its own in a temporary folder:
+#   1. each .exe imports system DLLs only;
+#   2. the cross-built platform tests (the real seam, directory forms, the error table);
+#   3. the frame and station end-to-end tests of the Linux build, starting the .exe files
+#      (STATION_WINE_PROGRAMS, see tests/support/station_dir.h);
+#   4. the example station, with MORSKALE.INI in each Windows form (a drive path, a relative
+#      path, another drive, a UNC path); its files must equal the Linux build's byte for byte.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh windows
+
+stage_start=$SECONDS
+stage() {
+  echo "-- $1 (after $((SECONDS - stage_start)) s)"
+}
+fail() { echo "windows: $*" >&2; exit 1; }
+
+stage "build (preset windows)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows >/dev/null
+win=$PWD/build/windows
+exes=("$win/harvester/talviren.exe" "$win/updater/morskale.exe")
+
+stage "imports of the programs"
+for exe in "${exes[@]}"; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
+  foreign=$(grep -viE '^(kernel32|msvcrt|ucrtbase|advapi32|user32|ntdll|api-ms-win-.*)\.dll$' \
+              <<<"$dlls" || true)
+  [ -z "$foreign" ] || fail "$(basename "$exe") needs DLLs that Windows does not ship: $foreign"
+  echo "$(basename "$exe"): $(stat -c %s "$exe") bytes, imports $(echo $dlls)"
+done
+
+# A prefix of our own, no display, no prompts to install Mono or Gecko; one wine server for the
+# whole script, ended with it.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/station-windows-XXXXXX")
+export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+stage "wine prefix"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine wineboot --init >/dev/null 2>&1
+
+stage "platform tests under wine (ctest --preset windows)"
+ctest --preset windows
+
+stage "frame and station end-to-end tests under wine"
+cmake --preset default >/dev/null
+cmake --build --preset default --target e2e_tests talviren morskale >/dev/null
+mkdir "$scratch/programs"
+cp "${exes[@]}" "$scratch/programs/"
+# The pseudo-terminal prompt test starts the Linux program on a terminal of its own: wine gives a
+# program on a pseudo-terminal no console, so it has no Windows counterpart here.
+STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/e2e/e2e_tests \
+  --gtest_filter='Frame.*:ExampleStation.*:-Frame.OnATerminalTheReportWaitsForAKey' \
+  --gtest_brief=1
+
+stage "example station under wine, against the Linux build"
+run_station() {  # run_station DIR START RUNNER... : talviren, then morskale, started in START
+  local dir=$1 start=$2 runner=$3 ext=$4
+  (cd "$start" && $runner "$dir/bin/talviren$ext" && $runner "$dir/bin/morskale$ext") \
+    >"$dir/out" 2>"$dir/err" || fail "a run in $dir failed: $(cat "$dir/out" "$dir/err")"
+  [ ! -s "$dir/out" ] || fail "a run in $dir printed: $(cat "$dir/out")"
+}
+new_station() {  # new_station DIR PROGRAM-FOLDER...
+  mkdir -p "$1/bin" "$1/station"
+  cp -R examples/station/. "$1/station/"
+  rm "$1/station/MORSKALE.INI"
+  cp "${@:2}" "$1/bin/"
+}
+linux=$scratch/linux
+new_station "$linux" build/default/harvester/talviren build/default/updater/morskale
+printf 'MSGDIR=msgs\r\nHOMEDIR=..\r\n' >"$linux/station/MORSKALE.INI"
+run_station "$linux" "$linux/station" "" ""
+
+winpath() { local p="Z:$1"; echo "${p//\//\\}"; }
+mkdir -p "$WINEPREFIX/dosdevices/unc/localhost"
+for form in drive relative other-drive unc; do
+  w=$scratch/$form
+  new_station "$w" "${exes[@]}"
+  start=$w/station
+  case $form in
+    drive)
+      msgdir=$(winpath "$w/station/msgs") homedir=$(winpath "$w/station") ;;
+    relative)
+      msgdir='.\msgs\' homedir='..' ;;
+    other-drive)  # the station on D:, the run started on Z:
+      ln -sfn "$w/station" "$WINEPREFIX/dosdevices/d:"
+      start=$w/start msgdir='D:\msgs' homedir='D:\' ;;
+    unc)  # the station as the share \\localhost\bbs
+      ln -sfn "$w/station" "$WINEPREFIX/dosdevices/unc/localhost/bbs"
+      start=$w/start msgdir='\\localhost\bbs\msgs' homedir='\\localhost\bbs' ;;
+  esac
+  mkdir -p "$start"
+  printf 'MSGDIR=%s\r\nHOMEDIR=%s\r\n' "$msgdir" "$homedir" >"$start/MORSKALE.INI"
+  run_station "$w" "$start" wine .exe
+  if [ "$start" != "$w/station" ]; then
+    [ "$(ls "$start")" = MORSKALE.INI ] || fail "$form: files made where the run started: $(ls "$start")"
+  fi
+  diff -r "$linux/station/msgs" "$w/station/msgs" >/dev/null ||
+    fail "$form: the station's files differ from the Linux build's: $(diff -rq "$linux/station/msgs" "$w/station/msgs")"
+  cmp "$linux/err" "$w/err" >/dev/null || fail "$form: the programs' complaints differ"
+  echo "$form (MSGDIR=$msgdir HOMEDIR=$homedir): the files of msgs/ as on Linux"
+done
+rm -f "$WINEPREFIX/dosdevices/d:"
+
+stage "done"
+echo "windows: all stages passed in $((SECONDS - stage_start)) s"

@@ -1,0 +1,283 @@
+// The real file-system table: the contract that each system's implementation keeps, at the seam
+// (errno values) and as the failures the programs report. Built for Linux and for Windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace {
+
+const file_system& real() {
+  return real_file_system();
+}
+
+// A path as the bytes the programs would hand the seam (UTF-8 on Windows, see the seam).
+std::string bytes_of(const stdfs::path& p) {
+  std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+// The scratch directory holds a file "F" ("x" CR LF) and a directory "D"; nothing is named "X".
+class RealFileSystem : public scratch_dir {
+ protected:
+  void SetUp() override {
+    scratch_dir::SetUp();
+    put("F", "x\r\n");
+    stdfs::create_directory(root_ / "D");
+  }
+  std::string read_all(int fd) {
+    std::string got;
+    char buf[64];
+    long n;
+    while ((n = real().read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(n, 0);
+    return got;
+  }
+  std::vector<std::string> listing(const char* directory, int* result) {
+    std::vector<std::string> names;
+    *result = real().list_directory(
+        directory,
+        [](void* context, const char* name) {
+          static_cast<std::vector<std::string>*>(context)->push_back(name);
+        },
+        &names);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// Opening a station file, and the failure the program meets then or at its first read or write.
+struct open_case {
+  const char* label;
+  const char* name;
+  channel_mode mode;
+  int want;  // failure number; 0 when the file opens and its first line reads or writes
+};
+
+const open_case kOpenCases[] = {
+    {"file for input", "F", mode_input, 0},
+    {"file for output", "F", mode_output, 0},
+    {"file for append", "F", mode_append, 0},
+    {"missing file for input", "X", mode_input, kFileNotFound},
+    {"missing file for output is created", "X", mode_output, 0},
+    {"missing file for append is created", "X", mode_append, 0},
+    {"missing directory part, input", "NOWHERE/X", mode_input, kPathNotFound},
+    {"missing directory part, output", "NOWHERE/X", mode_output, kPathNotFound},
+    {"a file as directory part", "F/X", mode_input, kPathNotFound},
+    {"directory for input", "D", mode_input, kPathFileAccessError},
+    {"directory for output", "D", mode_output, kPathFileAccessError},
+    {"directory for append", "D", mode_append, kPathFileAccessError},
+#ifdef _WIN32
+    // A device name opens no file, in any folder: refused before anything is read or written.
+    {"a device for input", "./NUL", mode_input, kPathFileAccessError},
+    {"a device for output", "./NUL", mode_output, kPathFileAccessError},
+    {"a device for append", "./CON", mode_append, kPathFileAccessError},
+    {"backslash directory part", "NOWHERE\\X", mode_input, kPathNotFound},
+    {"file in a directory, backslash", "D\\X", mode_output, 0},
+#endif
+};
+
+TEST_F(RealFileSystem, OpeningStationFiles) {
+  for (const auto& c : kOpenCases) {
+    int got = raised_by([&] {
+      open_file(c.name, c.mode, 1);
+      if (c.mode == mode_input)
+        EXPECT_EQ(read_line(1), "x") << c.label;
+      else
+        write_line(1, "y");
+      close_file(1);
+    });
+    abandon_all_channels();
+    EXPECT_EQ(got, c.want) << c.label << ": " << failure_message(got);
+  }
+  // Output cut the file before its line, append wrote after it.
+  EXPECT_EQ(contents("F"), "y\r\ny\r\n");
+  EXPECT_EQ(contents("X"), "y\r\ny\r\n");
+  EXPECT_TRUE(stdfs::is_directory(root_ / "D"));
+}
+
+TEST_F(RealFileSystem, ReadsToTheEndThenGivesNothing) {
+  int fd = real().open("F", open_reading);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_all(fd), "x\r\n");
+  char c;
+  EXPECT_EQ(real().read(fd, &c, 1), 0);
+  EXPECT_EQ(real().seek(fd, 1, 0), 1);
+  EXPECT_EQ(read_all(fd), "\r\n");
+  EXPECT_EQ(real().seek(fd, 0, 1), 3);  // from the end: the size
+  EXPECT_EQ(real().close(fd), 0);
+}
+
+TEST_F(RealFileSystem, TruncateKeepsTheFilePosition) {
+  int fd = real().open("X", open_writing);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(real().write(fd, "abcdef", 6), 6);
+  EXPECT_EQ(real().truncate(fd, 3), 0);
+  ASSERT_EQ(real().write(fd, "Z", 1), 1);  // still at 6: the gap reads as NUL bytes
+  EXPECT_EQ(real().close(fd), 0);
+  EXPECT_EQ(contents("X"), std::string("abc\0\0\0Z", 7));
+}
+
+TEST_F(RealFileSystem, OpenForWritingNeverCutsTheFile) {
+  for (open_kind kind : {open_writing, open_updating}) {
+    put("X", "keep");
+    int fd = real().open("X", kind);
+    ASSERT_GE(fd, 0) << kind;
+    ASSERT_EQ(real().write(fd, "K", 1), 1);
+    EXPECT_EQ(real().close(fd), 0);
+    EXPECT_EQ(contents("X"), "Keep") << kind;
+  }
+}
+
+// Renames and deletes act as POSIX rename and unlink do; the commands above decide whether a
+// target may be replaced.
+TEST_F(RealFileSystem, RenameReplacesTheTarget) {
+  put("A", "new");
+  put("B", "old");
+  EXPECT_EQ(real().rename("A", "B"), 0);
+  EXPECT_EQ(contents("B"), "new");
+  EXPECT_FALSE(stdfs::exists(root_ / "A"));
+  EXPECT_EQ(real().rename("A", "C"), -ENOENT);
+}
+
+// A reader of the target (the BBS reading the lookup file) keeps the file it opened. Windows
+// may refuse to replace a file that is open: then the rename fails with "Permission denied"
+// and changes nothing, so the rotation above keeps the old file and reports it.
+TEST_F(RealFileSystem, RenameOverAFileThatIsOpen) {
+  put("A", "new");
+  put("B", "old");
+  int reader = real().open("B", open_reading);
+  ASSERT_GE(reader, 0);
+  int r = real().rename("A", "B");
+#ifdef _WIN32
+  if (r == -EACCES) {
+    EXPECT_EQ(failure_message(failure_from_system_error(-r)), std::string("Permission denied"));
+    EXPECT_EQ(contents("A"), "new");
+    EXPECT_EQ(contents("B"), "old");
+    r = 0;
+  } else {
+    EXPECT_EQ(contents("B"), "new");
+  }
+#else
+  EXPECT_EQ(contents("B"), "new");
+#endif
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(read_all(reader), "old");
+  EXPECT_EQ(real().close(reader), 0);
+}
+
+TEST_F(RealFileSystem, DirectoriesAreNeitherReplacedNorDeleted) {
+  EXPECT_EQ(real().rename("F", "D"), -EISDIR);
+  EXPECT_EQ(real().unlink("D"), -EISDIR);
+  EXPECT_EQ(failure_message(failure_from_system_error(EISDIR)),
+            std::string("Path/File access error"));
+  EXPECT_TRUE(stdfs::is_directory(root_ / "D"));
+  EXPECT_EQ(contents("F"), "x\r\n");
+  EXPECT_EQ(real().unlink("X"), -ENOENT);
+  EXPECT_EQ(real().unlink("F"), 0);
+  EXPECT_FALSE(stdfs::exists(root_ / "F"));
+}
+
+TEST_F(RealFileSystem, FilesOpenElsewhereCanBeOpenedRenamedAndDeleted) {
+  int writer = real().open("F", open_updating);
+  int second = real().open("F", open_writing);
+  int reader = real().open("F", open_reading);
+  EXPECT_GE(writer, 0);
+  EXPECT_GE(second, 0);
+  EXPECT_GE(reader, 0);
+  EXPECT_EQ(real().rename("F", "G"), 0);
+  EXPECT_EQ(real().unlink("G"), 0);
+  for (int fd : {writer, second, reader}) EXPECT_EQ(real().close(fd), 0);
+  EXPECT_FALSE(stdfs::exists(root_ / "G"));
+}
+
+TEST_F(RealFileSystem, HardLinkGivesASecondName) {
+  EXPECT_EQ(real().link("F", "G"), 0);
+  EXPECT_EQ(contents("G"), "x\r\n");
+  EXPECT_EQ(real().link("F", "G"), -EEXIST);
+  EXPECT_EQ(real().link("X", "H"), -ENOENT);
+  EXPECT_EQ(real().unlink("F"), 0);
+  EXPECT_EQ(contents("G"), "x\r\n");  // the file stays under its second name
+}
+
+TEST_F(RealFileSystem, ListingNamesEveryEntryButTheDots) {
+  put("MY FILE", "");
+  put(stdfs::path(u8"\u00c4BC.MSG"), "a");  // a name beyond ASCII comes back as UTF-8 ...
+  int r = 1;
+  EXPECT_EQ(listing(".", &r), (std::vector<std::string>{"D", "F", "MY FILE",
+                                                        "\xc3\x84"
+                                                        "BC.MSG"}));
+  EXPECT_EQ(r, 0);
+  int fd = real().open(
+      "\xc3\x84"
+      "BC.MSG",
+      open_reading);  // ... and opens again under those bytes
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(real().close(fd), 0);
+
+  EXPECT_EQ(listing("D", &r), std::vector<std::string>{});
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(listing(bytes_of(root_ / "D").c_str(), &r), std::vector<std::string>{});
+  EXPECT_EQ(r, 0);
+  listing("NOWHERE", &r);
+  EXPECT_LT(r, 0);
+}
+
+TEST_F(RealFileSystem, DirectoriesOpenForSyncing) {
+  int fd = real().open(".", open_directory);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(real().sync(fd), 0);
+  EXPECT_EQ(real().close(fd), 0);
+  EXPECT_EQ(real().open("F", open_directory), -ENOTDIR);
+  EXPECT_LT(real().open("NOWHERE", open_directory), 0);
+
+  fd = real().open("F", open_updating);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(real().write(fd, "y", 1), 1);
+  EXPECT_EQ(real().sync(fd), 0);
+  EXPECT_EQ(real().start_writeback(fd, 0, 1), 0);
+  EXPECT_EQ(real().close(fd), 0);
+  EXPECT_EQ(contents("F"), "y\r\n");
+}
+
+TEST_F(RealFileSystem, FailedChangeOfDirectoryChangesNothing) {
+  const stdfs::path here = stdfs::current_path();
+  EXPECT_LT(real().chdir("NOWHERE"), 0);
+  EXPECT_LT(real().chdir("F"), 0);
+  EXPECT_TRUE(stdfs::equivalent(stdfs::current_path(), here));
+  EXPECT_EQ(real().chdir("D"), 0);
+  EXPECT_TRUE(stdfs::equivalent(stdfs::current_path(), root_ / "D"));
+}
+
+// One run lock per directory, however the directory is named; other directories are free.
+TEST_F(RealFileSystem, RunLockIsOnePerDirectory) {
+  int held = real().try_lock_directory(".");
+  ASSERT_GE(held, 0);
+  std::vector<std::string> same = {".", bytes_of(root_), bytes_of(root_ / "D" / "..")};
+#ifdef _WIN32
+  std::string upper = bytes_of(root_);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  same.push_back(upper);
+  same.push_back(bytes_of(root_) + "\\");
+  std::string forward = bytes_of(root_);
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  same.push_back(forward);
+#endif
+  for (const std::string& name : same)
+    EXPECT_EQ(real().try_lock_directory(name.c_str()), -EAGAIN) << name;
+  int other = real().try_lock_directory("D");
+  EXPECT_GE(other, 0);
+  EXPECT_EQ(real().unlock_directory(other), 0);
+  EXPECT_EQ(real().unlock_directory(held), 0);
+  held = real().try_lock_directory(bytes_of(root_).c_str());  // free again once given up
+  EXPECT_GE(held, 0);
+  EXPECT_EQ(real().unlock_directory(held), 0);
+  EXPECT_EQ(real().try_lock_directory("NOWHERE"), -ENOENT);
+  EXPECT_EQ(real().try_lock_directory("F"), -ENOTDIR);
+}
+
+}  // namespace
