@@ -150,6 +150,10 @@ unsigned long format_failure_line(char* out, unsigned long capacity, const Failu
                                   const char* executable) {
   int n;
   if (g_record.set && g_record.number == failure.number) {
+    // The system's words are the C library's text for the error number. On Windows that is the
+    // number the seam mapped the Win32 error to (windows_error.h), in the C runtime's words, so
+    // a missing file reads "No such file or directory" there too rather than the system's
+    // localised message.
     const char* words =
         g_record.system_error ? std::strerror(g_record.system_error) : g_record.words;
     if (g_record.subject[0])

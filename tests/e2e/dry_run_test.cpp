@@ -2,6 +2,7 @@
 // station as it was, prints exactly the records a real run then appends to NEWADR.IN, and where
 // a run would fail it fails the same way and says so.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -270,6 +271,31 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
        [](station& s) {
          write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
          make_dir(s.msg("NEWADR.IN"));
+       },
+       "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n"},
+      // The files a run opens for writing are opened by the dry run too, and a link is never
+      // written through.
+      {"LOOKUP.IN a symbolic link",
+       [](station& s) {
+         write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
+         write_file(s.home() + "/harvest", crlf({B0}));
+         ASSERT_EQ(symlink("../harvest", s.msg("LOOKUP.IN").c_str()), 0);
+       },
+       "\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n"},
+      {"NEWADR.IN a symbolic link",
+       [](station& s) {
+         write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
+         write_file(s.msg("LOOKUP.IN"), crlf({B0}));
+         write_file(s.home() + "/log", crlf({C1}));
+         ASSERT_EQ(symlink("../log", s.msg("NEWADR.IN").c_str()), 0);
+       },
+       "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n"},
+      {"HLOOKUP.NEW a symbolic link left in the station",
+       [](station& s) {
+         write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
+         write_file(s.msg("LOOKUP.IN"), crlf({B0}));
+         write_file(s.home() + "/new", "x");
+         ASSERT_EQ(symlink("../new", s.msg("HLOOKUP.NEW").c_str()), 0);
        },
        "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n"},
       {"a full intake with a line holding an LF among the unread lines",

@@ -654,7 +654,7 @@ struct update_walk {
   update_reference ref;
   std::optional<std::string> original;  // HLOOKUP.BB before the run
   std::optional<std::string> result;    // and after it
-  std::set<uint64_t> rerun;  // the states check 4 has run on
+  std::set<uint64_t> rerun;             // the states check 4 has run on
 };
 
 void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_operation op,

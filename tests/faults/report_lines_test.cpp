@@ -33,14 +33,15 @@ struct report_station : station {
 };
 
 // The plan that fails the `nth` call of `op` on `file` with `error`, found in a fault-free run
-// of `program` on a station made ready by `prepare`.
+// of `program` (with `args`) on a station made ready by `prepare`.
 fault_plan at_call_on(int (*program)(int, const char* const*),
                       const std::function<void(report_station&)>& prepare, fs_operation op,
-                      const std::string& file, long nth, int error) {
+                      const std::string& file, long nth, int error,
+                      const std::vector<std::string>& args = {}) {
   report_station s;
   prepare(s);
   install_fault_seam();
-  run_in_process(program, s.home());
+  run_in_process(program, s.home(), args);
   long of_op = 0, of_file = 0;
   fault_plan plan;
   for (const fs_call& call : call_log()) {
@@ -247,6 +248,46 @@ TEST(DocumentedFailures, ReportOnStandardOutputAndWhatTheyWereOnOnStandardError)
   }
 }
 
+// `morskale --dry-run` meets every documented failure that a run meets before the rotation on
+// the station's own files: the same report and the same standard error, then it says that a run
+// would fail there, and the station keeps every byte and time. (The run's writes to HLOOKUP.NEW
+// go to the dry run's scratch copy, so a fault of the disk there is not the station's.)
+TEST(DocumentedFailures, ADryRunMeetsThoseBeforeTheRotationToo) {
+  const std::string rotation_address = "2B02:003C";
+  const std::vector<std::string> dry = {"--dry-run"};
+  int met = 0;
+  for (const auto& c : kDocumentedCases) {
+    if (c.program != morskale_main || c.cut_short ||
+        std::string(c.report).find(rotation_address) != std::string::npos ||
+        (c.on_file && std::string(c.on_file) == "HLOOKUP.NEW"))
+      continue;
+    ++met;
+    fault_plan plan;
+    if (c.on_file) {
+      plan = at_call_on(c.program, c.prepare, c.op, c.on_file, c.nth, c.error, dry);
+      if (plan.nth == 0) {
+        ADD_FAILURE() << c.where << ": the dry run makes no call of " << operation_name(c.op)
+                      << " on " << c.on_file;
+        continue;
+      }
+    }
+    report_station s;
+    c.prepare(s);
+    age(s);
+    const station_snapshot before = snapshot_of(s);
+    install_fault_seam(plan);
+    process_result r = run_in_process(morskale_main, s.home(), dry);
+    remove_fault_seam();
+    EXPECT_EQ(r.status, 1) << c.where;
+    EXPECT_EQ(visible(r.out), visible(std::string(c.report) +
+                                      "dry run: a run would fail here; nothing was changed\n"))
+        << c.where;
+    EXPECT_EQ(visible(r.err), visible(c.err(s))) << c.where;
+    EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{}) << c.where;
+  }
+  EXPECT_GE(met, 8);  // the table still holds the failures this test is about
+}
+
 // A run that waits the whole patience for another run's lock names the message directory.
 TEST(DocumentedFailures, TheRunLockHeldTooLong) {
   for (auto program : {talviren_main, morskale_main}) {
@@ -266,6 +307,26 @@ TEST(DocumentedFailures, TheRunLockHeldTooLong) {
     EXPECT_EQ(r.err, std::string(harvester ? "talviren: " : "morskale: ") + s.msgs() +
                          ": the run lock was held by another run for 200 ms\n");
   }
+}
+
+// A dry run takes the run lock as a run does, so it never reads a station another run is
+// halfway through: it waits, gives up as a run gives up, and says that a run would fail there.
+TEST(DocumentedFailures, ADryRunWaitsForTheRunLockToo) {
+  report_station s;
+  age(s);
+  const station_snapshot before = snapshot_of(s);
+  int other = open(s.msgs().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  set_run_lock_patience(std::chrono::milliseconds(200));
+  process_result r = run_in_process(morskale_main, s.home(), {"--dry-run"});
+  set_run_lock_patience(kRunLockPatience);
+  close(other);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(visible(r.out), visible("\r\nPermission denied in module MORSKALE at address "
+                                    "2B02:0014\r\ndry run: a run would fail here; nothing was "
+                                    "changed\n"));
+  EXPECT_EQ(r.err, "morskale: " + s.msgs() + ": the run lock was held by another run for 200 ms\n");
+  EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{});
 }
 
 TEST(FailedRun, WritesOutWhatItsOpenChannelsHold) {

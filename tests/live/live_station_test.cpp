@@ -20,7 +20,6 @@
 #include "station_dir.h"
 #include "talviren.h"
 
-
 namespace {
 
 using std::chrono::milliseconds;
