@@ -12,7 +12,7 @@ failure_record g_record;  // static storage: starts empty
 // Copies `from` into `to` (capacity bytes with its NUL), cut to fit.
 void copy_cut(char* to, unsigned long capacity, std::string_view from) {
   const size_t n = from.size() < capacity - 1 ? from.size() : capacity - 1;
-  std::memcpy(to, from.data(), n);
+  if (n > 0) std::memcpy(to, from.data(), n);  // an empty view may hold no pointer at all
   to[n] = '\0';
 }
 
