@@ -23,6 +23,12 @@ void console_write_bytes(const char* bytes, unsigned long length) {
   std::fflush(stdout);
 }
 
+void console_write_error_bytes(const char* bytes, unsigned long length) {
+  std::fflush(stdout);
+  std::fwrite(bytes, 1, length, stderr);
+  std::fflush(stderr);
+}
+
 namespace {
 
 // Shift, Ctrl, Alt, the Windows keys and the lock keys alone are no key press to go on with.

@@ -25,12 +25,14 @@ struct entry {
 struct index_state {
   bool listed = false;
   int listing_failure = 0;
+  int listing_error = 0;  // the system's error number behind listing_failure
   std::string pool;
   std::vector<entry> entries;
   std::vector<uint32_t> slots;  // entry number + 1; 0 marks an empty slot
 };
 
 index_state g_index;
+std::string g_directory_name = ".";
 
 unsigned char fold(unsigned char c) {
   return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
@@ -96,7 +98,8 @@ void add_listed_name(void*, const char* name) {
 
 void ensure_listed() {
   if (g_index.listed) {
-    if (g_index.listing_failure) fail(g_index.listing_failure);
+    if (g_index.listing_failure)
+      fail_on(g_index.listing_failure, g_directory_name, g_index.listing_error);
     return;
   }
   g_index = index_state{};
@@ -106,7 +109,8 @@ void ensure_listed() {
     g_index.pool.clear();
     g_index.entries.clear();
     g_index.listing_failure = failure_from_system_error(-r);
-    fail(g_index.listing_failure);
+    g_index.listing_error = -r;
+    fail_on(g_index.listing_failure, g_directory_name, g_index.listing_error);
   }
   size_slots();
 }
@@ -186,7 +190,7 @@ bool confirm_name_on_disk(const std::string& name) {
     if (fd >= 0)
       fs.close(fd);
     else if (fd != -EISDIR && fd != -EINVAL && fd != -ELOOP)
-      fail(failure_from_system_error(-fd));
+      fail_system_on(-fd, spelling);
     note_file_created(spelling);
     return true;
   }
@@ -195,4 +199,12 @@ bool confirm_name_on_disk(const std::string& name) {
 
 void forget_directory_listing() {
   g_index = index_state{};
+}
+
+const std::string& current_directory_name() {
+  return g_directory_name;
+}
+
+void name_current_directory(const std::string& name) {
+  g_directory_name = name;
 }
