@@ -58,10 +58,19 @@ struct scratch_parent {
   }
 };
 
+// True when the programs are the Windows build under wine: it makes its scratch files in the
+// user's temporary folder, which TMPDIR does not name, and wine keeps its own files in TMPDIR.
+bool windows_programs() {
+  const char* folder = std::getenv("STATION_WINE_PROGRAMS");
+  return folder && *folder;
+}
+
 process_result dry_run(const station& s) {
   scratch_parent tmp;
   process_result r = run_process(MORSKALE_PATH, {"--dry-run"}, s.home());
-  EXPECT_EQ(list_dir(tmp.dir.path), std::vector<std::string>{}) << "scratch files left behind";
+  if (!windows_programs()) {
+    EXPECT_EQ(list_dir(tmp.dir.path), std::vector<std::string>{}) << "scratch files left behind";
+  }
   return r;
 }
 
@@ -245,6 +254,9 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
     const char* what;
     void (*build)(station&);
     const char* report;
+    // The case puts a symbolic link in the station. Under wine a Windows program sees such a
+    // link as the file it names (Windows links are reparse points, tested on the seam itself).
+    bool unix_link = false;
   };
   const failing_case cases[] = {
       {"no HLOOKUP.BB", [](station& s) { write_file(s.msg("LOOKUP.IN"), crlf({B0})); },
@@ -281,7 +293,7 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
          write_file(s.home() + "/harvest", crlf({B0}));
          ASSERT_EQ(symlink("../harvest", s.msg("LOOKUP.IN").c_str()), 0);
        },
-       "\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n"},
+       "\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n", true},
       {"NEWADR.IN a symbolic link",
        [](station& s) {
          write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
@@ -289,7 +301,7 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
          write_file(s.home() + "/log", crlf({C1}));
          ASSERT_EQ(symlink("../log", s.msg("NEWADR.IN").c_str()), 0);
        },
-       "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n"},
+       "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n", true},
       {"HLOOKUP.NEW a symbolic link left in the station",
        [](station& s) {
          write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
@@ -297,7 +309,7 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
          write_file(s.home() + "/new", "x");
          ASSERT_EQ(symlink("../new", s.msg("HLOOKUP.NEW").c_str()), 0);
        },
-       "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n"},
+       "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n", true},
       {"a full intake with a line holding an LF among the unread lines",
        [](station& s) {
          write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
@@ -306,6 +318,7 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
        "\r\nBad file mode in module MORSKALE at address 2B02:001E\r\n"},
   };
   for (const auto& c : cases) {
+    if (c.unix_link && windows_programs()) continue;
     station dry_station, run_station;
     c.build(dry_station);
     c.build(run_station);
@@ -338,6 +351,7 @@ TEST(DryRun, WithoutALookupFileTheStderrLineNamesIt) {
 // Without a directory for its scratch files the dry run cannot work: status 2, its own words,
 // and the station untouched.
 TEST(DryRun, ScratchFilesThatCannotBeMadeAreItsOwnFailure) {
+  if (windows_programs()) GTEST_SKIP() << "the Windows build does not take TMPDIR";
   station s;
   full_station(s);
   age(s);
