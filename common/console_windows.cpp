@@ -14,21 +14,6 @@ void console_start() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-void console_write(const std::string& text) {
-  console_write_bytes(text.data(), text.size());
-}
-
-void console_write_bytes(const char* bytes, unsigned long length) {
-  std::fwrite(bytes, 1, length, stdout);
-  std::fflush(stdout);
-}
-
-void console_write_error_bytes(const char* bytes, unsigned long length) {
-  std::fflush(stdout);
-  std::fwrite(bytes, 1, length, stderr);
-  std::fflush(stderr);
-}
-
 namespace {
 
 // Shift, Ctrl, Alt, the Windows keys and the lock keys alone are no key press to go on with.
