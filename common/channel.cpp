@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "failure.h"
@@ -83,8 +84,16 @@ channel& writing_channel(int number) {
   return c;
 }
 
-void fail_system(long result) {
-  fail(failure_from_system_error(static_cast<int>(-result)));
+[[noreturn]] void fail_system(long result, std::string_view name) {
+  fail_system_on(static_cast<int>(-result), name);
+}
+
+[[noreturn]] void fail_too_long(const channel& c) {
+  fail_described(kOutOfStringSpace, c.name, "line longer than 32767 bytes");
+}
+
+[[noreturn]] void fail_past_end(const channel& c) {
+  fail_described(kInputPastEndOfFile, c.name, "read past the end of the file");
 }
 
 // --- the byte source of an input channel ---
@@ -103,7 +112,7 @@ bool read_block(channel& c) {
     c.block = kLongInputBlock;
   }
   long r = fs.read(c.fd, c.buffer.data(), c.block);
-  if (r < 0) fail_system(r);
+  if (r < 0) fail_system(r, c.name);
   c.pos = 0;
   c.len = static_cast<size_t>(r);
   return r > 0;
@@ -135,7 +144,7 @@ void write_out(channel& c, bool whole_lines = false) {
     int r = fs.truncate(c.fd, 0);
     if (r < 0) {
       c.len = 0;
-      fail_system(r);
+      fail_system(r, c.name);
     }
   }
   if (c.len == 0) return;
@@ -151,8 +160,8 @@ void write_out(channel& c, bool whole_lines = false) {
     if ((r > 0 || c.file_pos > c.lines_end) && fs.truncate(c.fd, c.lines_end) == 0)
       fs.seek(c.fd, c.lines_end, 0);
     c.file_pos = c.lines_end;
-    if (r < 0) fail_system(r);
-    fail(kDiskFull);
+    if (r < 0) fail_system(r, c.name);
+    fail_described(kDiskFull, c.name, "the disk is full: a write stored only part of its bytes");
   }
   for (size_t i = n; i-- > 0;)
     if (c.buffer[i] == kLF) {
@@ -181,8 +190,8 @@ void put_bytes(channel& c, const char* bytes, size_t n) {
   }
 }
 
-void collect(Text& t, unsigned char b) {
-  if (t.size() >= static_cast<size_t>(kTextLimit)) fail(kOutOfStringSpace);
+void collect(const channel& c, Text& t, unsigned char b) {
+  if (t.size() >= static_cast<size_t>(kTextLimit)) fail_too_long(c);
   t.push_back(static_cast<char>(b));
 }
 
@@ -224,7 +233,7 @@ int collect_unquoted(channel& c, Text& field, bool blank_ends) {
     after_dropped_lf = b == kLF;
     if (b == 0) ++c.nul_dropped;
     if (b == 0 || b == kLF) continue;
-    collect(field, static_cast<unsigned char>(b));
+    collect(c, field, static_cast<unsigned char>(b));
   }
 }
 
@@ -263,9 +272,9 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
   if (mode != mode_input) {
     for (int i = 1; i <= kLastChannel; ++i)
       if (g_channels[i].open && same_file_name(g_channels[i].name, found.spelling))
-        fail(kFileAlreadyOpen);
+        fail_described(kFileAlreadyOpen, found.spelling, "open on another channel already");
   }
-  if (mode == mode_input && !found.exists) fail(kFileNotFound);
+  if (mode == mode_input && !found.exists) fail_on(kFileNotFound, found.spelling, ENOENT);
   // The buffer stays with the channel number, so it is allocated once, not at every open; and
   // before the file is opened, so that running out of memory leaves no channel half open.
   if (c.buffer.size() < kOutputBlock) c.buffer.resize(kOutputBlock);
@@ -282,10 +291,17 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
     if (fd == -ENOENT && slash != std::string::npos) {
       std::string directory = slash == 0 ? "/" : found.spelling.substr(0, slash);
       int dir_fd = fs.open(directory.c_str(), open_directory);
-      if (dir_fd < 0) fail(kPathNotFound);
+      if (dir_fd < 0) fail_on(kPathNotFound, directory, -dir_fd);
       fs.close(dir_fd);
     }
-    fail_system(fd);
+    // The seam's own refusals, in words rather than the error numbers that carry them.
+    if (fd == -EINVAL)
+      fail_described(kPathFileAccessError, found.spelling,
+                     "not a regular file (a FIFO, a device or a socket)");
+    if (fd == -ELOOP && mode != mode_input)
+      fail_described(kPathFileAccessError, found.spelling,
+                     "a symbolic link, which is never written through");
+    fail_system(fd, found.spelling);
   }
   if (!found.exists) note_file_created(found.spelling);
   c.created = !found.exists;
@@ -317,7 +333,7 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
     }
     if (r < 0) {
       fs.close(fd);
-      fail_system(r);
+      fail_system(r, found.spelling);
     }
   }
 
@@ -369,21 +385,29 @@ void close_file(int number) {
     }
   }
   int r = fs.close(c.fd);
+  std::string name;
+  if (r < 0) name.swap(c.name);  // for the failure, once the channel is closed
   mark_closed(c);
   if (failure.number) throw failure;
-  if (r < 0) fail_system(r);
+  if (r < 0) fail_system(r, name);
 }
 
 void close_all() {
   Failure first{0, 0};
+  std::optional<failure_record> first_record;  // the first failure's, which later ones overwrite
   for (int i = 1; i <= kLastChannel; ++i) {
     try {
       close_file(i);
     } catch (const Failure& f) {
-      if (!first.number) first = f;
+      if (!first.number) {
+        first = f;
+        first_record = current_failure_record();
+      }
     }
   }
-  if (first.number) throw first;
+  if (!first.number) return;
+  restore_failure_record(*first_record);
+  throw first;
 }
 
 void abandon_all_channels() {
@@ -398,7 +422,7 @@ void abandon_channel(int number) {
 
 Text read_field(int number) {
   channel& c = reading_channel(number);
-  if (!skip_blanks(c)) fail(kInputPastEndOfFile);
+  if (!skip_blanks(c)) fail_past_end(c);
   Text field;
   int b = next_byte(c);
   if (b == '"') {
@@ -409,7 +433,7 @@ Text read_field(int number) {
       if (b == 0)
         ++c.nul_dropped;
       else
-        collect(field, static_cast<unsigned char>(b));
+        collect(c, field, static_cast<unsigned char>(b));
     }
     take_field_end(c);
     return field;
@@ -426,10 +450,15 @@ Text read_field(int number) {
 
 float read_number(int number) {
   channel& c = reading_channel(number);
-  if (!skip_blanks(c)) fail(kInputPastEndOfFile);
+  if (!skip_blanks(c)) fail_past_end(c);
   Text field;
   if (collect_unquoted(c, field, true) == ' ') take_field_end(c);
-  return text_number(field);
+  try {
+    return text_number(field);
+  } catch (const Failure& f) {
+    if (f.number != kOverflow) throw;
+    fail_described(kOverflow, c.name, "the number \"" + field + "\" is too large");
+  }
 }
 
 Text read_line(int number) {
@@ -473,7 +502,7 @@ void read_line_into(int number, Text& line) {
     return;
   }
   int first = next_byte(c);
-  if (first < 0) fail(kInputPastEndOfFile);
+  if (first < 0) fail_past_end(c);
   put_back(c);
   line.clear();
   int previous = -1;  // the byte before, for the rule that a CR right after an LF is kept
@@ -490,7 +519,7 @@ void read_line_into(int number, Text& line) {
     const unsigned char* q = first_line_stop(p, e);
     if (q > p) {
       if (line.size() + static_cast<size_t>(q - p) > static_cast<size_t>(kTextLimit))
-        fail(kOutOfStringSpace);
+        fail_too_long(c);
       line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
       previous = q[-1];
       c.pos += static_cast<size_t>(q - p);
@@ -508,7 +537,7 @@ void read_line_into(int number, Text& line) {
     }
     // b is a CR.
     if (previous == kLF) {
-      collect(line, kCR);
+      collect(c, line, kCR);
       previous = kCR;
       continue;
     }
@@ -576,16 +605,16 @@ void sync_file(int number) {
   channel& c = writing_channel(number);
   write_out(c);
   int r = fs.sync(c.fd);
-  if (r < 0) fail_system(r);
+  if (r < 0) fail_system(r, c.name);
 }
 
 void sync_current_directory() {
   int fd = fs.open(".", open_directory);
-  if (fd < 0) fail_system(fd);
+  if (fd < 0) fail_system(fd, current_directory_name());
   int r = fs.sync(fd);
   int closed = fs.close(fd);
-  if (r < 0) fail_system(r);
-  if (closed < 0) fail_system(closed);
+  if (r < 0) fail_system(r, current_directory_name());
+  if (closed < 0) fail_system(closed, current_directory_name());
 }
 
 bool channel_created_its_file(int number) {
@@ -614,7 +643,7 @@ data_end data_end_of(int number) {
     for (size_t i = from; i < c.len; ++i)
       if (c.buffer[i] != kCtrlZ) ++c.end.bytes_after;
     long r = fs.read(c.fd, c.buffer.data(), c.buffer.size());
-    if (r < 0) fail_system(r);
+    if (r < 0) fail_system(r, c.name);
     if (r == 0) break;
     c.len = static_cast<size_t>(r);
     from = 0;

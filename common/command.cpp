@@ -35,6 +35,7 @@ command_outcome change_directory(const Text& directory) {
     return command_invalid_directory;
   }
   forget_directory_listing();
+  name_current_directory(directory);
   return command_done;
 }
 
@@ -95,7 +96,8 @@ bool is_word(const Text& line, const char* word, size_t* after) {
 }  // namespace
 
 command_outcome run_command(const Text& line) {
-  if (line.size() > static_cast<size_t>(kLongestCommand)) fail(kIllegalFunctionCall);
+  if (line.size() > static_cast<size_t>(kLongestCommand))
+    fail_described(kIllegalFunctionCall, line, "a command longer than 124 characters");
   size_t after = 0;
   if (is_word(line, "CD", &after))
     return change_directory(after < line.size() ? line.substr(after + 1) : Text());

@@ -13,6 +13,9 @@ void console_write(const std::string& text);
 // The same for `length` bytes at `bytes`; allocates nothing (the report after "Out of memory").
 void console_write_bytes(const char* bytes, unsigned long length);
 
+// `length` bytes to standard error, after what standard output holds; allocates nothing.
+void console_write_error_bytes(const char* bytes, unsigned long length);
+
 // When standard input and standard output are both terminals: CR LF, "Hit any key to return to
 // system", a pause of about half a second, waiting key presses discarded, one key read without
 // echo, CR LF. When either is redirected, nothing.

@@ -7,15 +7,6 @@
 
 void console_start() {}
 
-void console_write(const std::string& text) {
-  console_write_bytes(text.data(), text.size());
-}
-
-void console_write_bytes(const char* bytes, unsigned long length) {
-  std::fwrite(bytes, 1, length, stdout);
-  std::fflush(stdout);
-}
-
 void console_wait_for_key() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
   console_write("\r\nHit any key to return to system");

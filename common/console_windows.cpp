@@ -14,15 +14,6 @@ void console_start() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-void console_write(const std::string& text) {
-  console_write_bytes(text.data(), text.size());
-}
-
-void console_write_bytes(const char* bytes, unsigned long length) {
-  std::fwrite(bytes, 1, length, stdout);
-  std::fflush(stdout);
-}
-
 namespace {
 
 // Shift, Ctrl, Alt, the Windows keys and the lock keys alone are no key press to go on with.

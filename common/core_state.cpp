@@ -9,5 +9,7 @@ void reset_core_state() {
   abandon_all_channels();
   release_run_lock();
   forget_directory_listing();
+  name_current_directory(".");
+  forget_failure_record();
   at_statement(0);
 }

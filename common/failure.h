@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 enum failure_number : int {
   kIllegalFunctionCall = 5,
@@ -37,6 +38,53 @@ const char* failure_message(int number);
 
 // Raises failure `number` at the current statement.
 [[noreturn]] void fail(int number);
+
+// --- What a failure was on ---
+//
+// A failure raised on a file or a directory records there what it was on: the name (as spelled
+// on disk, or the directory as the run entered it), and the system's error number or, for a
+// failure the system did not report, a few words on what was being read. The frame prints it as
+// one line on standard error after the report. The record is fixed storage: recording allocates
+// nothing and costs a short copy, so a failure taken as a miss stays cheap. `fail` records
+// nothing and clears the record, so a record never outlives the failure it belongs to.
+
+// Raises `number` on `subject`, the system error `system_error` (an errno value) behind it.
+[[noreturn]] void fail_on(int number, std::string_view subject, int system_error);
+
+// Raises the failure that system error `system_error` stands for, on `subject`.
+[[noreturn]] void fail_system_on(int system_error, std::string_view subject);
+
+// Raises `number` on `subject` with `words` saying what was being read and where
+// ("line longer than 32767 bytes").
+[[noreturn]] void fail_described(int number, std::string_view subject, std::string_view words);
+
+// Raises `number` in place of the failure recorded last, keeping its record (a failure that a
+// caller turns into another).
+[[noreturn]] void fail_keeping_record(int number);
+
+// The record itself, for cleanup that runs after a failure and may fail on its own: take it
+// before, put it back after.
+constexpr unsigned long kLongestSubject = 4096;
+constexpr unsigned long kLongestWords = 256;
+struct failure_record {
+  bool set = false;
+  int number = 0;                 // the failure it belongs to
+  int system_error = 0;           // errno value, or 0
+  char subject[kLongestSubject];  // NUL-ended, cut to fit
+  char words[kLongestWords];      // NUL-ended, cut to fit; used when system_error is 0
+};
+const failure_record& current_failure_record();
+void restore_failure_record(const failure_record& record);
+void forget_failure_record();
+
+// The line for standard error after the report of `failure`, allocating nothing:
+//   "<executable>: <subject>: <the system's words for the error, or the recorded words>" LF
+// "<executable>: <words>" without a subject; for a failure without a record of its own,
+// "<executable>: <failure message>" ("out of memory" for "Out of memory"). Returns its length;
+// kLongestFailureLine bytes always hold one (a longer subject is cut).
+constexpr unsigned long kLongestFailureLine = kLongestSubject + kLongestWords + 64;
+unsigned long format_failure_line(char* out, unsigned long capacity, const Failure& failure,
+                                  const char* executable);
 
 // The failure a system error number (errno value) stands for: ENOENT "File not found", ENOTDIR
 // "Path not found", EACCES/EPERM/EROFS "Permission denied", ENOSPC/EDQUOT "Disk full",

@@ -57,6 +57,13 @@ struct file_system {
   int (*try_lock_directory)(const char* directory);
   // Gives up a lock taken by try_lock_directory.
   int (*unlock_directory)(int handle);
+  // Makes a new, private directory (no other user may enter it, and no other process can have
+  // made it) for scratch files outside the station, under the system's directory for temporary
+  // files, its name beginning with `prefix`. Writes its path, NUL-ended, to `path` (at most
+  // `capacity` bytes); on failure the path it tried, or "".
+  int (*make_scratch_directory)(const char* prefix, char* path, unsigned long capacity);
+  // Removes an empty directory.
+  int (*remove_directory)(const char* directory);
 };
 
 // The table in use. Starts as the real one; tests may change entries and must put them back.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "file_system.h"
@@ -172,6 +173,22 @@ int posix_unlock_directory(int handle) {
   return ::close(handle) < 0 && errno != EINTR ? -errno : 0;
 }
 
+// Under $TMPDIR when it names a directory by its whole path (a relative one would resolve in
+// the station), otherwise under /tmp.
+int posix_make_scratch_directory(const char* prefix, char* path, unsigned long capacity) {
+  const char* base = std::getenv("TMPDIR");
+  if (!base || base[0] != '/') base = "/tmp";
+  int n = std::snprintf(path, capacity, "%s/%sXXXXXX", base, prefix);
+  if (n < 0 || static_cast<unsigned long>(n) >= capacity) {
+    if (capacity > 0) path[0] = '\0';
+    return -ENAMETOOLONG;
+  }
+  return ::mkdtemp(path) ? 0 : -errno;
+}
+int posix_remove_directory(const char* directory) {
+  return ::rmdir(directory) < 0 ? -errno : 0;
+}
+
 const file_system kReal = {posix_open,
                            posix_read,
                            posix_write,
@@ -186,7 +203,9 @@ const file_system kReal = {posix_open,
                            posix_list_directory,
                            posix_link,
                            posix_try_lock_directory,
-                           posix_unlock_directory};
+                           posix_unlock_directory,
+                           posix_make_scratch_directory,
+                           posix_remove_directory};
 
 }  // namespace
 

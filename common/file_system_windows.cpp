@@ -396,6 +396,36 @@ int windows_unlock_directory(int handle) {
   return released ? 0 : error_from(code);
 }
 
+// Under the user's directory for temporary files (GetTempPathW: TMP, TEMP, the user's profile),
+// which only that user may enter; the name is `prefix`, the process number and a count, the
+// next count taken while a name is in use: CreateDirectoryW makes a directory only where none
+// was, so no other process can have made it.
+int windows_make_scratch_directory(const char* prefix, char* path, unsigned long capacity) {
+  if (capacity > 0) path[0] = '\0';
+  wchar_t base[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, base);
+  if (n == 0) return last_error();
+  if (n > MAX_PATH) return -ENAMETOOLONG;
+  const std::wstring head =
+      std::wstring(base, n) + wide(prefix) + std::to_wstring(GetCurrentProcessId()) + L".";
+  for (unsigned count = 0; count < 1000; ++count) {
+    const std::wstring directory = head + std::to_wstring(count);
+    const std::string name = utf8(directory.c_str());
+    if (name.size() + 1 > capacity) return -ENAMETOOLONG;
+    std::memcpy(path, name.c_str(), name.size() + 1);
+    if (CreateDirectoryW(directory.c_str(), nullptr)) return 0;
+    const DWORD code = GetLastError();
+    if (code != ERROR_ALREADY_EXISTS) return error_from(code);
+  }
+  return -EEXIST;
+}
+
+int windows_remove_directory(const char* directory) {
+  std::wstring w = wide(directory);
+  if (w.empty()) return -ENOENT;
+  return RemoveDirectoryW(w.c_str()) ? 0 : last_error();
+}
+
 const file_system kReal = {windows_open,
                            windows_read,
                            windows_write,
@@ -410,7 +440,9 @@ const file_system kReal = {windows_open,
                            windows_list_directory,
                            windows_link,
                            windows_try_lock_directory,
-                           windows_unlock_directory};
+                           windows_unlock_directory,
+                           windows_make_scratch_directory,
+                           windows_remove_directory};
 
 // Working directories saved by save_working_directory, by handle; an empty one is free.
 std::vector<std::wstring> g_saved_directories;

@@ -20,32 +20,43 @@ const char* program_version() {
 
 namespace {
 
-// Reports `failure`, writes out and closes what the run left open, and waits for a key at a
-// terminal. The report is formatted without allocating: the failure may be "Out of memory".
-void end_with_report(const program& p, const Failure& failure) {
+const char kDryRunWouldFail[] = "dry run: a run would fail here; nothing was changed\n";
+
+// Reports `failure`, and on standard error what it was on; writes out and closes what the run
+// left open, and waits for a key at a terminal (a dry run says it would fail instead). The
+// lines are formatted without allocating: the failure may be "Out of memory".
+void end_with_report(const program& p, const Failure& failure, bool dry) {
   char report[kLongestErrorReport];
   unsigned long n =
       format_error_report(report, sizeof report, failure, p.name, p.module_code, p.report_line);
   console_write_bytes(report, n);
+  char line[kLongestFailureLine];
+  n = format_failure_line(line, sizeof line, failure, p.executable);
+  console_write_error_bytes(line, n);
+  if (dry) console_write_bytes(kDryRunWouldFail, sizeof kDryRunWouldFail - 1);
   try {
     close_all();
   } catch (const Failure&) {
     // The run has failed already; a failure while closing changes nothing more.
   }
-  console_wait_for_key();
+  if (!dry) console_wait_for_key();
 }
 
-int run_body(const program& p) {
+// A run, or with `dry` the dry run.
+int run_body(const program& p, bool dry) {
   int saved_directory = save_working_directory();
   int status = kExitNormal;
   try {
-    p.body();
+    if (dry)
+      status = p.dry_run();
+    else
+      p.body();
     close_all();  // a normal end writes out and closes whatever is still open
   } catch (const Failure& failure) {
-    end_with_report(p, failure);
+    end_with_report(p, failure, dry);
     status = kExitFailure;
   } catch (const std::bad_alloc&) {
-    end_with_report(p, Failure{kOutOfMemory, current_statement()});
+    end_with_report(p, Failure{kOutOfMemory, current_statement()}, dry);
     status = kExitFailure;
   }
   reset_core_state();
@@ -73,7 +84,7 @@ int run_check(const program& p) {
 
 int run_program(const program& p, int argc, const char* const* argv) {
   console_start();
-  if (argc <= 1) return run_body(p);
+  if (argc <= 1) return run_body(p, false);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(p.usage, stdout);
     return kExitNormal;
@@ -83,7 +94,8 @@ int run_program(const program& p, int argc, const char* const* argv) {
     return kExitNormal;
   }
   if (argc == 2 && p.check && std::strcmp(argv[1], "--check") == 0) return run_check(p);
-  std::fprintf(stderr, "usage: %s [--help | --version%s]  (a run takes no arguments)\n",
-               p.executable, p.check ? " | --check" : "");
+  if (argc == 2 && p.dry_run && std::strcmp(argv[1], "--dry-run") == 0) return run_body(p, true);
+  std::fprintf(stderr, "usage: %s [--help | --version%s%s]  (a run takes no arguments)\n",
+               p.executable, p.check ? " | --check" : "", p.dry_run ? " | --dry-run" : "");
   return kExitUsage;
 }

@@ -1,11 +1,12 @@
 // frame.h: the frame of a run that both programs share.
 //
 // The frame reads the arguments, runs the program's body, and on an uncaught failure prints the
-// error report, closes every channel (writing out what they hold) and waits for a key when the
-// console is a terminal. A run that runs out of memory ends the same way, with "Out of memory".
-// Afterwards it leaves nothing behind: the core state put back (channels closed, name index
-// forgotten, statement 0) and the working directory back where the run began, so tests can run
-// a program many times in one process.
+// error report, then one line on standard error naming what the failure was on
+// ("morskale: HLOOKUP.BB: No such file or directory", see failure.h), closes every channel (writing
+// out what they hold) and waits for a key when the console is a terminal. A run that runs out of
+// memory ends the same way, with "Out of memory". Afterwards it leaves nothing behind: the core
+// state put back (channels closed, name index forgotten, statement 0) and the working directory
+// back where the run began, so tests can run a program many times in one process.
 #pragma once
 
 struct program {
@@ -17,6 +18,9 @@ struct program {
   void (*body)();          // the run itself; its own state lives and ends inside it
   // The body of "--check", returning its exit status; nullptr for a program without one.
   int (*check)() = nullptr;
+  // The body of "--dry-run", returning its exit status; a failure it lets out is one a run
+  // would meet there too. nullptr for a program without one.
+  int (*dry_run)() = nullptr;
 };
 
 // Exit statuses.
@@ -30,6 +34,10 @@ constexpr int kExitUnreadable = 2;  // "--check": its file could not be read
 // other arguments: a one-line usage message on standard error, 2, no file touched. A program
 // with a check also takes "--check" alone: the check, its exit status, and afterwards the same
 // tidy-up as after a run (a failure it lets out: "<executable>: <message>" on standard error, 2).
+// A program with a dry run takes "--dry-run" alone: the dry run, its exit status, tidied up as a
+// run; a failure it lets out ends it as a run's does (report, line on standard error, 1), then
+// "dry run: a run would fail here; nothing was changed" on standard output, with no wait for a
+// key.
 int run_program(const program& p, int argc, const char* const* argv);
 
 // The version both programs print, as the build declares it.

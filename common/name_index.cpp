@@ -29,6 +29,7 @@ constexpr unsigned char kListedRegular = 2;  // the listing showed a regular fil
 struct index_state {
   bool listed = false;
   int listing_failure = 0;
+  int listing_error = 0;  // the system's error number behind listing_failure
   std::vector<std::string> chunks;
   uint32_t names = 0;
   std::vector<uint32_t> slots;  // place + 1; 0 marks an empty slot
@@ -36,6 +37,7 @@ struct index_state {
 };
 
 index_state g_index;
+std::string g_directory_name = ".";
 
 // Letter case folded by table: every byte of every name looked up goes through it.
 struct fold_table {
@@ -142,18 +144,19 @@ void add_listed_name(void*, const char* name, bool regular) {
 
 void ensure_listed() {
   if (g_index.listed) {
-    if (g_index.listing_failure) fail(g_index.listing_failure);
+    if (g_index.listing_failure)
+      fail_on(g_index.listing_failure, g_directory_name, g_index.listing_error);
     return;
   }
   g_index = index_state{};
   g_index.listed = true;
   int r = fs.list_directory(".", add_listed_name, nullptr);
   if (r < 0) {
-    const int failure = failure_from_system_error(-r);
     g_index = index_state{};
     g_index.listed = true;
-    g_index.listing_failure = failure;
-    fail(failure);
+    g_index.listing_failure = failure_from_system_error(-r);
+    g_index.listing_error = -r;
+    fail_on(g_index.listing_failure, g_directory_name, g_index.listing_error);
   }
   build_slots();
 }
@@ -243,7 +246,7 @@ bool confirm_name_on_disk(const std::string& name) {
     if (fd >= 0)
       fs.close(fd);
     else if (fd != -EISDIR && fd != -EINVAL && fd != -ELOOP)
-      fail(failure_from_system_error(-fd));
+      fail_system_on(-fd, spelling);
     note_file_created(spelling);
     return true;
   }
@@ -252,4 +255,12 @@ bool confirm_name_on_disk(const std::string& name) {
 
 void forget_directory_listing() {
   g_index = index_state{};
+}
+
+const std::string& current_directory_name() {
+  return g_directory_name;
+}
+
+void name_current_directory(const std::string& name) {
+  g_directory_name = name;
 }

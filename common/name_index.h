@@ -36,5 +36,10 @@ bool confirm_name_on_disk(const std::string& name);
 // Forgets the listing; the next lookup lists the (new) current directory again.
 void forget_directory_listing();
 
+// The current directory as a failure names it: as the last successful "CD" named it, "." (the
+// directory the run started in) before that or after `name_current_directory(".")`.
+const std::string& current_directory_name();
+void name_current_directory(const std::string& name);
+
 // True when the two names are equal with ASCII letter case disregarded.
 bool same_file_name(const std::string& a, const std::string& b);

@@ -1,10 +1,12 @@
 #include "run_lock.h"
 
 #include <cerrno>
+#include <string>
 #include <thread>
 
 #include "failure.h"
 #include "file_system.h"
+#include "name_index.h"
 
 namespace {
 
@@ -13,6 +15,14 @@ std::chrono::milliseconds g_patience = kRunLockPatience;
 
 // Between two tries: short enough that a waiting run starts soon after the other ends.
 constexpr std::chrono::milliseconds kRetryPause{50};
+
+// How long the run waited, for the failure: "10 minutes", "1 minute", "250 ms".
+std::string patience_text() {
+  const long long ms = g_patience.count();
+  if (ms % 60000 == 0) return std::to_string(ms / 60000) + (ms == 60000 ? " minute" : " minutes");
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+  return std::to_string(ms) + " ms";
+}
 
 }  // namespace
 
@@ -25,8 +35,10 @@ void take_run_lock() {
       g_lock = r;
       return;
     }
-    if (r != -EAGAIN) fail(failure_from_system_error(-r));
-    if (std::chrono::steady_clock::now() >= give_up_at) fail(kPermissionDenied);
+    if (r != -EAGAIN) fail_system_on(-r, current_directory_name());
+    if (std::chrono::steady_clock::now() >= give_up_at)
+      fail_described(kPermissionDenied, current_directory_name(),
+                     "the run lock was held by another run for " + patience_text());
     std::this_thread::sleep_for(kRetryPause);
   }
 }

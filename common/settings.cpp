@@ -2,11 +2,22 @@
 
 #include "channel.h"
 #include "command.h"
+#include "failure.h"
 
 namespace {
 
 // The channel the settings file is read on; it is closed again before the program's own work.
 constexpr int kSettingsChannel = 1;
+
+// The value of the next field; a file that has ended says which field it lacks.
+Text read_setting(const char* missing) {
+  try {
+    return settings_value(read_field(kSettingsChannel));
+  } catch (const Failure& f) {
+    if (f.number != kInputPastEndOfFile) throw;
+    fail_described(kInputPastEndOfFile, channel_file_name(kSettingsChannel), missing);
+  }
+}
 
 }  // namespace
 
@@ -19,8 +30,8 @@ Text settings_value(const Text& field) {
 settings read_settings() {
   open_file("MORSKALE.INI", mode_input, kSettingsChannel);
   settings s;
-  s.message_directory = settings_value(read_field(kSettingsChannel));
-  s.home_directory = settings_value(read_field(kSettingsChannel));
+  s.message_directory = read_setting("ends before its first line, the message directory");
+  s.home_directory = read_setting("ends before its second line, the home directory");
   close_all();
   return s;
 }

@@ -10,7 +10,8 @@
 //   - after a normal morskale, every line of HLOOKUP.BB is a line of the old one, such a line
 //     rewritten as its call field, six blanks and its address text, or a record the intake can
 //     make of a harvest line; every old line is still there in one of those forms or replaced by
-//     a record for the same call; every logged record is one the intake can make;
+//     a record for the same call (the same call field); every logged record is one the intake
+//     can make;
 //   - no line that a run wrote holds a CR or an LF of its own.
 // libFuzzer reports crashes, sanitizer findings, escaped exceptions and runs that do not end.
 #include <cstddef>
@@ -49,8 +50,7 @@ std::set<Text> intake_records(const std::vector<Text>& harvest) {
 // characters, or seven for the one wide field), six blanks and its address text.
 std::vector<Text> line_forms(const Text& line) {
   const Text address = address_text(line);
-  return {line, text_join(text_join(text_left(line, 6), text_spaces(6)), address),
-          text_join(text_join(text_left(line, 7), text_spaces(6)), address)};
+  return {line, text_join(text_join(kept_call_field(line), text_spaces(6)), address)};
 }
 
 }  // namespace
@@ -107,14 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Text& form : line_forms(line)) old_forms.insert(form);
   const std::optional<std::vector<Text>> new_lines = read_lines(s, "HLOOKUP.BB");
   check(new_lines && new_lines->size() >= old_lines->size());
-  std::set<Text> have, calls_have;
+  std::set<Text> have;
+  std::vector<Text> records_written;
   for (const Text& line : *new_lines) {
     check(old_forms.count(line) || records.count(line));
     have.insert(line);
-    if (records.count(line)) calls_have.insert(text_left(line, 7));
+    if (records.count(line)) records_written.push_back(line);
   }
   for (const Text& line : *old_lines) {
-    bool kept = calls_have.count(text_left(line, 7)) != 0;
+    bool kept = false;
+    for (const Text& record : records_written) kept = kept || same_call_field(record, line);
     for (const Text& form : line_forms(line)) kept = kept || have.count(form);
     check(kept);
   }

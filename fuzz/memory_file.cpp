@@ -122,6 +122,15 @@ int m_unlock_directory(int) {
   return -EBADF;
 }
 
+int m_make_scratch_directory(const char*, char* path, unsigned long capacity) {
+  if (capacity > 0) path[0] = '\0';
+  return -EROFS;
+}
+
+int m_remove_directory(const char*) {
+  return -ENOENT;
+}
+
 const file_system kMemory = {m_open,
                              m_read,
                              m_write,
@@ -136,7 +145,9 @@ const file_system kMemory = {m_open,
                              m_list_directory,
                              m_link,
                              m_try_lock_directory,
-                             m_unlock_directory};
+                             m_unlock_directory,
+                             m_make_scratch_directory,
+                             m_remove_directory};
 
 }  // namespace
 

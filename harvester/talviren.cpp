@@ -22,6 +22,9 @@ const char kUsage[] =
     "appends the first route line of every new station to LOOKUP.IN, and writes the number of\n"
     "the last message it read back to MSGNO.FIL (created when missing).\n"
     "\n"
+    "A failed run prints its error report on standard output, then one line on standard error\n"
+    "naming the file it failed on, in the system's words (\"talviren: BB2.MSG: Is a directory\").\n"
+    "\n"
     "Exit status: 0 after a normal run, 1 after an error report, 2 for a bad argument.\n";
 
 // The new message number is written here before it replaces "MSGNO.FIL".

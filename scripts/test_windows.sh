@@ -3,8 +3,8 @@
 # wine, headless, in a wine prefix of its own in a temporary folder:
 #   1. each .exe imports system DLLs only;
 #   2. the cross-built platform tests (the real seam, directory forms, the error table);
-#   3. the frame and station end-to-end tests of the Linux build, starting the .exe files
-#      (STATION_WINE_PROGRAMS, see tests/support/station_dir.h);
+#   3. the frame, station, --check and --dry-run end-to-end tests of the Linux build, starting
+#      the .exe files (STATION_WINE_PROGRAMS, see tests/support/station_dir.h);
 #   4. the example station, with MORSKALE.INI in each Windows form (a drive path, a relative
 #      path, another drive, a UNC path); its files must equal the Linux build's byte for byte.
 set -euo pipefail
@@ -50,16 +50,16 @@ wine wineboot --init >/dev/null 2>&1
 stage "platform tests under wine (ctest --preset windows)"
 ctest --preset windows
 
-stage "frame and station end-to-end tests under wine"
+stage "frame, station, --check and --dry-run end-to-end tests under wine"
 cmake --preset default >/dev/null
 cmake --build --preset default --target e2e_tests talviren morskale >/dev/null
 mkdir "$scratch/programs"
 cp "${exes[@]}" "$scratch/programs/"
 # The pseudo-terminal prompt test starts the Linux program on a terminal of its own: wine gives a
 # program on a pseudo-terminal no console, so it has no Windows counterpart here.
+wine_e2e='Frame.*:ExampleStation.*:Check.*:DryRun.*:-Frame.OnATerminalTheReportWaitsForAKey'
 STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/e2e/e2e_tests \
-  --gtest_filter='Frame.*:ExampleStation.*:-Frame.OnATerminalTheReportWaitsForAKey' \
-  --gtest_brief=1
+  --gtest_filter="$wine_e2e" --gtest_brief=1
 
 stage "example station under wine, against the Linux build"
 run_station() {  # run_station DIR START RUNNER... : talviren, then morskale, started in START

@@ -35,21 +35,28 @@ const Text& intake_table::record(int slot) const {
   return records[slot - 1];
 }
 
-void take_in_harvest(intake_table& table) {
+void prepare_harvest() {
   remove_stale_unread_lines();
   open_file("LOOKUP.IN", mode_append, kHarvestCreateChannel);
   close_all();
+}
+
+void take_in_harvest(intake_table& table, const Text& unread_lines, intake_counts& counts) {
   table = intake_table{};
+  counts = intake_counts{};
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
   while (!at_end(kHarvestChannel)) {
     Text line = read_line(kHarvestChannel);
-    refuse_lf_line(line);
+    refuse_lf_line(line, kHarvestChannel);
     Text record = intake_record_of(line);
-    if (record.empty()) continue;
+    if (record.empty()) {
+      counts.dropped = counts.dropped + 1;
+      continue;
+    }
     table.records.push_back(record);
     if (table.count() > kIntakeTableSize - 1) {
       if (!at_end(kHarvestChannel)) {
-        keep_unread_lines(kHarvestChannel);
+        counts.left = keep_unread_lines(kHarvestChannel, unread_lines);
         table.lines_left = true;
       }
       break;

@@ -18,13 +18,23 @@ struct intake_table {
   const Text& record(int slot) const;
 };
 
-// Reads "LOOKUP.IN" (created empty when missing) into `table`, in harvest order: every ready
-// record as it stands, and the lookup record of every other usable route line; lines not
-// beginning "R:", holding ".EU", ".AF", ".AS", ".OC", ".SA" or ".SK", holding "VESKOR" in any
-// case, or rejected by the normalisation are dropped. Stops after the 500th record; the lines
-// it did not read are kept in "LOOKUP.TMP" (see rotation.h). A line holding an LF fails with
-// "Bad file mode".
-void take_in_harvest(intake_table& table);
+// What the intake did with the harvest's lines besides filling the table.
+struct intake_counts {
+  long dropped = 0;  // lines that gave no record
+  long left = 0;     // lines it did not read, kept for the next run
+};
+
+// Makes the station ready for the intake, as a run does first: deletes a "LOOKUP.TMP" left by
+// an earlier run (see rotation.h) and creates "LOOKUP.IN" empty when it is missing.
+void prepare_harvest();
+
+// Reads "LOOKUP.IN" into `table`, in harvest order: every ready record as it stands, and the lookup
+// record of every other usable route line; lines not beginning "R:", holding ".EU", ".AF", ".AS",
+// ".OC", ".SA" or ".SK", holding "VESKOR" in any case, or rejected by the normalisation are dropped
+// and counted. Stops after the 500th record; the lines it did not read are copied to `unread_lines`
+// (a run's "LOOKUP.TMP", see rotation.h) and counted. A line holding an LF fails with "Bad file
+// mode".
+void take_in_harvest(intake_table& table, const Text& unread_lines, intake_counts& counts);
 
 // Puts the records in ascending order of ordering key; equal keys keep their harvest order.
 void order_intake_table(intake_table& table);

@@ -11,6 +11,7 @@
 #include "failure.h"
 #include "lookup_record.h"
 #include "name_index.h"
+#include "report_words.h"
 #include "settings.h"
 #include "update_channels.h"
 
@@ -29,17 +30,7 @@ void report(check& c, uint64_t line, const std::string& what) {
 
 // A key or a call for a report, in double quotes, with control bytes shown as <XX>.
 std::string quoted(std::string_view t) {
-  std::string r = "\"";
-  for (unsigned char b : t) {
-    if (b < 32 || b == 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<%02X>", b);
-      r += hex;
-    } else {
-      r += static_cast<char>(b);
-    }
-  }
-  return r + "\"";
+  return "\"" + shown(t) + "\"";
 }
 
 std::string layout_problem(std::string_view line) {
@@ -140,10 +131,6 @@ void check_lines(check& c) {
                " after it");
 }
 
-const char* plural(uint64_t n, const char* one, const char* more) {
-  return n == 1 ? one : more;
-}
-
 }  // namespace
 
 int check_lookup_file() {
@@ -163,9 +150,8 @@ int check_lookup_file() {
     std::fprintf(stderr, "morskale: %s: %s\n", reading.c_str(), failure_message(failure.number));
     return kCheckUnreadable;
   }
-  std::printf("%s: %" PRIu64 " %s, %" PRIu64 " %s\n", c.name.c_str(), c.lines,
-              plural(c.lines, "line", "lines"), c.problems,
-              plural(c.problems, "problem", "problems"));
+  std::printf("%s: %s, %s\n", c.name.c_str(), counted(c.lines, "line", "lines").c_str(),
+              counted(c.problems, "problem", "problems").c_str());
   std::fflush(stdout);
   return c.problems == 0 ? kCheckClean : kCheckProblems;
 }

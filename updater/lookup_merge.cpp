@@ -35,6 +35,16 @@ bool line_passes(const void* context, std::string_view line) {
   return !p.records_left || ordering_key_code(line) < p.next_key;
 }
 
+// Counts a record the merge has just logged, and lists it when the caller asked for the list.
+void note_logged(merge_counts& counts, int slot, const std::string_view* replaced) {
+  if (replaced)
+    counts.changed = counts.changed + 1;
+  else
+    counts.added = counts.added + 1;
+  if (counts.listing)
+    counts.logged.push_back({slot, replaced != nullptr, replaced ? Text(*replaced) : Text()});
+}
+
 // True when the first record from `index` on whose call is not taken yet holds the call field
 // of `line`.
 bool next_untaken_has_call_of(const intake_table& table, const taken_calls& taken, int index,
@@ -48,19 +58,21 @@ bool next_untaken_has_call_of(const intake_table& table, const taken_calls& take
 
 }  // namespace
 
-void merge_lookup_file(const intake_table& table) {
+void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts) {
   int merge_index = 1;
-  open_file("NEWADR.IN", mode_append, kLogChannel);
+  open_file(files.log, mode_append, kLogChannel);
   open_file("HLOOKUP.BB", mode_input, kLookupChannel);
-  open_file("HLOOKUP.NEW", mode_output, kNewLookupChannel);
+  open_file(files.new_lookup, mode_output, kNewLookupChannel);
   // As if a record of call "999999" had been taken before the first.
   taken_calls taken;
   taken.add("999999");
   const int count = table.count();
-  auto take = [&](const Text& record) {
+  // `replaced`: the line the record takes the place of, if any.
+  auto take = [&](const Text& record, const std::string_view* replaced) {
     write_line(kNewLookupChannel, record);
     taken.add(record);
     write_line(kLogChannel, record);
+    note_logged(counts, merge_index, replaced);
   };
 
   Text scratch, rewritten;
@@ -71,10 +83,12 @@ void merge_lookup_file(const intake_table& table) {
     // Most lines pass unchanged: they go from the input buffer to the output buffer in runs,
     // once the next record is known (skipping, as the loop below does, records of calls taken).
     while (merge_index <= count && checked_index != merge_index) {
-      if (taken.has(table.record(merge_index)))
+      if (taken.has(table.record(merge_index))) {
+        counts.repeats = counts.repeats + 1;
         merge_index = merge_index + 1;
-      else
+      } else {
         checked_index = merge_index;
+      }
     }
     if (merge_index <= count && keyed_index != merge_index) {
       keyed_index = merge_index;
@@ -86,7 +100,7 @@ void merge_lookup_file(const intake_table& table) {
 
     // The line as a view into the input buffer, valid until the next read of the lookup file.
     std::string_view line = read_line_view(kLookupChannel, scratch);
-    refuse_lf_line(line);
+    refuse_lf_line(line, kLookupChannel);
     bool line_taken_by_record = false;
     // Try records against this line until one waits for a later line.
     while (merge_index <= count) {
@@ -94,6 +108,7 @@ void merge_lookup_file(const intake_table& table) {
       // Calls are taken only as the merge index moves on, so one look per record is enough.
       if (checked_index != merge_index) {
         if (taken.has(next)) {
+          counts.repeats = counts.repeats + 1;
           merge_index = merge_index + 1;  // repeats a call taken already
           continue;
         }
@@ -104,6 +119,7 @@ void merge_lookup_file(const intake_table& table) {
         const Text line_text(line);
         Text address = address_text(line_text);
         if (address_text(next) == address) {
+          counts.equal = counts.equal + 1;
           taken.add(next);
           merge_index = merge_index + 1;
           rewritten = text_join(text_join(kept_call_field(line_text), text_spaces(kFieldGapLength)),
@@ -124,7 +140,7 @@ void merge_lookup_file(const intake_table& table) {
           kind = match_same_key;
         }
       }
-      take(next);
+      take(next, kind == match_same_call ? &line : nullptr);
       merge_index = merge_index + 1;
       if (kind == match_same_call) {
         line_taken_by_record = true;
@@ -142,9 +158,13 @@ void merge_lookup_file(const intake_table& table) {
   // Tail: the records left when the lookup file ends, still without repeated calls.
   for (; merge_index <= count; merge_index = merge_index + 1) {
     const Text& record = table.record(merge_index);
-    if (taken.has(record)) continue;
+    if (taken.has(record)) {
+      counts.repeats = counts.repeats + 1;
+      continue;
+    }
     write_line(kLogChannel, record);
     write_line(kNewLookupChannel, record);
     taken.add(record);
+    note_logged(counts, merge_index, nullptr);
   }
 }

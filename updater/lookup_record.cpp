@@ -1,5 +1,6 @@
 #include "lookup_record.h"
 
+#include "channel.h"
 #include "failure.h"
 
 uint64_t call_code(std::string_view record) {
@@ -33,8 +34,10 @@ bool is_ready_record(const Text& line) {
   return text_mid(line, 7, 4) == "    ";
 }
 
-void refuse_lf_line(std::string_view line) {
-  if (line.find('\n') != std::string_view::npos) fail(kBadFileMode);
+void refuse_lf_line(std::string_view line, int channel) {
+  if (line.find('\n') != std::string_view::npos)
+    fail_described(kBadFileMode, channel_file_name(channel),
+                   "a line holds an LF (LF-only line ends?)");
 }
 
 record_layout_fault record_layout_fault_of(std::string_view line) {

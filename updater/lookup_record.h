@@ -66,9 +66,9 @@ Text kept_call_field(const Text& line);
 // 10 are four blanks.
 bool is_ready_record(const Text& line);
 
-// Fails with "Bad file mode" when `line` holds an LF: such a "line" is a whole file with LF-only
-// line ends, which the programs do not read as lines.
-void refuse_lf_line(std::string_view line);
+// Fails with "Bad file mode" when `line`, read on `channel`, holds an LF: such a "line" is a
+// whole file with LF-only line ends, which the programs do not read as lines.
+void refuse_lf_line(std::string_view line, int channel);
 
 // Where a line departs from the lookup record's layout: column 0 when it has it. The layout: a
 // call field of 6 characters that holds a call and whose column 3 is at most "9" (a 7-character

@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "file_ops.h"
 #include "lookup_record.h"
+#include "name_index.h"
 #include "text.h"
 #include "update_channels.h"
 
@@ -12,13 +13,15 @@ void remove_stale_unread_lines() {
   remove_file_if_present("LOOKUP.TMP");
 }
 
-void keep_unread_lines(int from) {
-  open_file("LOOKUP.TMP", mode_output, kUnreadLinesChannel);
+long keep_unread_lines(int from, const Text& copy) {
+  open_file(copy, mode_output, kUnreadLinesChannel);
+  long copied = 0;
   try {
     while (!at_end(from)) {
       Text line = read_line(from);
-      refuse_lf_line(line);
+      refuse_lf_line(line, from);
       write_line(kUnreadLinesChannel, line);
+      copied = copied + 1;
     }
     sync_file(kUnreadLinesChannel);
   } catch (const Failure&) {
@@ -26,13 +29,17 @@ void keep_unread_lines(int from) {
     throw;
   }
   close_file(kUnreadLinesChannel);
+  return copied;
 }
 
 void discard_unread_lines() {
+  const failure_record run_failure = current_failure_record();
   try {
     remove_file_if_present("LOOKUP.TMP");
   } catch (const Failure&) {
-    // The run has failed already; the next run's start deletes the copy.
+    // The run has failed already; the next run's start deletes the copy. The run's failure
+    // stays the one to name.
+    restore_failure_record(run_failure);
   }
 }
 
@@ -46,7 +53,8 @@ bool replace_keeping_backup() {
   try {
     replace_file("HLOOKUP.NEW", "HLOOKUP.BB");
   } catch (const Failure&) {
-    fail(kPathFileAccessError);  // "HLOOKUP.BB" is the old file, "HLOOKUP.OLD" a second name of it
+    // "HLOOKUP.BB" is the old file, "HLOOKUP.OLD" a second name of it.
+    fail_keeping_record(kPathFileAccessError);
   }
   return true;
 }
@@ -59,7 +67,8 @@ void rename_twice() {
   if (run_command("RENAME HLOOKUP.NEW HLOOKUP.BB") != command_done) {
     // Keep the harvest, and put the old lookup file back when its name is left empty.
     if (!file_present("HLOOKUP.BB")) run_command("RENAME HLOOKUP.OLD HLOOKUP.BB");
-    fail(kPathFileAccessError);
+    fail_described(kPathFileAccessError, look_up_name("HLOOKUP.NEW").spelling,
+                   "could not be renamed to HLOOKUP.BB");
   }
 }
 

@@ -16,13 +16,15 @@
 // target is taken fails and says so rather than destroying the old lookup file or its backup.
 #pragma once
 
+#include "text.h"
+
 // Deletes a "LOOKUP.TMP" left by an earlier run.
 void remove_stale_unread_lines();
 
-// Copies the lines still unread on channel `from`, as read, to "LOOKUP.TMP" and brings it to
-// stable storage. A line holding an LF fails with "Bad file mode"; on any failure the copy's
-// channel is closed without writing out.
-void keep_unread_lines(int from);
+// Copies the lines still unread on channel `from`, as read, to `copy` (a run's "LOOKUP.TMP")
+// and brings it to stable storage; returns how many it copied. A line holding an LF fails with
+// "Bad file mode"; on any failure the copy's channel is closed without writing out.
+long keep_unread_lines(int from, const Text& copy);
 
 // Deletes "LOOKUP.TMP" after a failed run, when it is there; a failure to delete it is left to
 // the next run's start.

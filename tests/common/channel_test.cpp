@@ -534,6 +534,30 @@ TEST_F(ChannelFile, ShortWriteIsDiskFull) {
   EXPECT_EQ(failure_of([] { close_file(1); }), kDiskFull);
 }
 
+long no_room(int, const void*, unsigned long) {
+  return -ENOSPC;
+}
+
+// close_all raises the first failure, and the line after the report names that one's file, not
+// the file of a later channel that failed as well.
+TEST_F(ChannelFile, CloseAllNamesTheFirstFailuresFile) {
+  open_file("FIRST.TXT", mode_output, 1);
+  open_file("THIRD.TXT", mode_append, 3);
+  write_line(1, "one");
+  write_line(3, "three");
+  real_file_system_on_exit restore;
+  fs.write = no_room;
+  try {
+    close_all();
+    ADD_FAILURE() << "close_all raised nothing";
+  } catch (const Failure& f) {
+    char out[kLongestFailureLine];
+    EXPECT_EQ(std::string(out, format_failure_line(out, sizeof out, f, "x")),
+              "x: FIRST.TXT: No space left on device\n");
+  }
+  EXPECT_EQ(channel_file_name(3), "");
+}
+
 struct system_case {
   fs_operation op;
   int error;

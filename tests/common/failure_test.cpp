@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "station_dir.h"
 
@@ -130,6 +131,100 @@ TEST(FailureFromSystemError, Table) {
   for (const auto& c : cases)
     EXPECT_STREQ(failure_message(failure_from_system_error(c.error)), failure_message(c.failure))
         << std::strerror(c.error);
+}
+
+// The line after the report: what the failure raised last was on, in the system's words or the
+// recorded ones, and nothing stale once another failure has been raised.
+std::string failure_line_of(const std::function<void()>& raise, const char* executable) {
+  try {
+    raise();
+  } catch (const Failure& f) {
+    char out[kLongestFailureLine];
+    return std::string(out, format_failure_line(out, sizeof out, f, executable));
+  }
+  return "<nothing raised>";
+}
+
+TEST(FailureLine, NamesWhatTheFailureWasOn) {
+  struct line_case {
+    const char* what;
+    std::function<void()> raise;
+    const char* want;
+  };
+  const line_case cases[] = {
+      {"a system error", [] { fail_system_on(ENOENT, "hlookup.bb"); },
+       "morskale: hlookup.bb: No such file or directory\n"},
+      {"a number of its own, the system's words",
+       [] { fail_on(kPathFileAccessError, "HLOOKUP.OLD", EEXIST); },
+       "morskale: HLOOKUP.OLD: File exists\n"},
+      {"words",
+       [] { fail_described(kOutOfStringSpace, "BB123.MSG", "line longer than 32767 bytes"); },
+       "morskale: BB123.MSG: line longer than 32767 bytes\n"},
+      {"words without a subject", [] { fail_described(kOverflow, "", "too large"); },
+       "morskale: too large\n"},
+      {"no record: the failure's message", [] { fail(kIllegalFunctionCall); },
+       "morskale: Illegal function call\n"},
+      {"a plain failure after a recorded one forgets the record",
+       [] {
+         try {
+           fail_system_on(EIO, "LOOKUP.IN");
+         } catch (const Failure&) {
+         }
+         fail(kBadFileNameOrNumber);
+       },
+       "morskale: Bad file name or number\n"},
+      {"a failure turned into another keeps the record",
+       [] {
+         try {
+           fail_system_on(EACCES, "HLOOKUP.NEW -> HLOOKUP.BB");
+         } catch (const Failure&) {
+           fail_keeping_record(kPathFileAccessError);
+         }
+       },
+       "morskale: HLOOKUP.NEW -> HLOOKUP.BB: Permission denied\n"},
+      {"a record of another failure is not this one's",
+       [] {
+         try {
+           fail_system_on(EIO, "LOOKUP.IN");
+         } catch (const Failure&) {
+         }
+         throw Failure{kOutOfMemory, 0};
+       },
+       "morskale: out of memory\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_line_of(c.raise, "morskale"), c.want) << c.what;
+  forget_failure_record();
+}
+
+TEST(FailureLine, ALongSubjectIsCutToOneWholeLine) {
+  const std::string subject(3 * kLongestSubject, 'd');
+  const std::string line = failure_line_of([&] { fail_system_on(EIO, subject); }, "talviren");
+  EXPECT_LT(line.size(), kLongestFailureLine);
+  EXPECT_EQ(line.rfind(
+                "talviren: " + std::string(kLongestSubject - 1, 'd') + ": Input/output error\n", 0),
+            0u);
+  char small[16];
+  Failure f{kDiskMediaError, 0};
+  unsigned long n = format_failure_line(small, sizeof small, f, "talviren");
+  EXPECT_EQ(std::string(small, n), "talviren: dddd\n");
+  forget_failure_record();
+}
+
+TEST(FailureLine, ARecordSavedBeforeCleanupComesBack) {
+  try {
+    fail_system_on(ENOSPC, "NEWADR.IN");
+  } catch (const Failure&) {
+  }
+  const failure_record saved = current_failure_record();
+  try {
+    fail_system_on(EIO, "LOOKUP.TMP");
+  } catch (const Failure&) {
+  }
+  restore_failure_record(saved);
+  char out[kLongestFailureLine];
+  EXPECT_EQ(std::string(out, format_failure_line(out, sizeof out, {kDiskFull, 0}, "morskale")),
+            "morskale: NEWADR.IN: No space left on device\n");
+  forget_failure_record();
 }
 
 }  // namespace

@@ -331,4 +331,30 @@ TEST_F(RealFileSystem, ListedRegularFilesOpenOnTheListingsWord) {
 }
 #endif
 
+// A scratch directory is new each time, lies outside the working directory, holds files like
+// any directory, and goes again once empty; a path that does not fit is refused.
+TEST_F(RealFileSystem, ScratchDirectoriesAreFreshAndGoAgain) {
+  char first[4096], second[4096];
+  ASSERT_EQ(real().make_scratch_directory("scratch-test.", first, sizeof first), 0);
+  ASSERT_EQ(real().make_scratch_directory("scratch-test.", second, sizeof second), 0);
+  EXPECT_STRNE(first, second);
+  const stdfs::path made(reinterpret_cast<const char8_t*>(first));
+  EXPECT_EQ(made.filename().u8string().rfind(u8"scratch-test.", 0), 0u);
+  EXPECT_TRUE(made.is_absolute());
+  EXPECT_FALSE(stdfs::equivalent(made.parent_path(), root_));
+  const std::string file = std::string(first) + "/NEWADR.IN";
+  int fd = real().open(file.c_str(), open_writing);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(real().write(fd, "x\r\n", 3), 3);
+  EXPECT_EQ(real().close(fd), 0);
+  EXPECT_LT(real().remove_directory(first), 0);  // not empty yet
+  EXPECT_EQ(real().unlink(file.c_str()), 0);
+  EXPECT_EQ(real().remove_directory(first), 0);
+  EXPECT_EQ(real().remove_directory(second), 0);
+  EXPECT_FALSE(stdfs::exists(made));
+  EXPECT_EQ(real().remove_directory(first), -ENOENT);
+  char tiny[4];
+  EXPECT_EQ(real().make_scratch_directory("scratch-test.", tiny, sizeof tiny), -ENAMETOOLONG);
+}
+
 }  // namespace

@@ -1,11 +1,6 @@
 // `morskale --check` on fixture stations, through the built program: what it reports for each
 // kind of problem, its exit status, and that it leaves every file of the station as it was.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <ctime>
-#include <map>
 
 #include "station_dir.h"
 
@@ -177,38 +172,6 @@ TEST(Check, MissingMessageDirectoryReadsTheStartDirectory) {
   EXPECT_NE(r.err.find("Invalid directory"), std::string::npos) << r.err;
 }
 
-// The station's files with their bytes and modification times, and the two directories'
-// times: a file created, written, renamed or deleted changes one of them.
-using snapshot = std::map<std::string, std::pair<std::string, long long>>;
-
-long long modified_ns(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-snapshot snapshot_of(const station& s) {
-  snapshot r;
-  for (const std::string& dir : {s.home(), s.msgs()}) {
-    r[dir] = {"<directory>", modified_ns(dir)};
-    for (const std::string& name : list_dir(dir)) {
-      const std::string path = dir + "/" + name;
-      r[path] = {read_file(path).value_or("<directory>"), modified_ns(path)};
-    }
-  }
-  return r;
-}
-
-// Puts every time of the station an hour back, so that any change would show in it.
-void age(const station& s) {
-  const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-  for (const std::string& dir : {s.msgs(), s.home()}) {
-    for (const std::string& name : list_dir(dir))
-      utimensat(AT_FDCWD, (dir + "/" + name).c_str(), hour_ago, 0);
-    utimensat(AT_FDCWD, dir.c_str(), hour_ago, 0);
-  }
-}
-
 // A station with every file of a run, and one with the lookup file alone (where a run would
 // create the harvest and the log when it opens them).
 TEST(Check, ChangesNothingInTheStation) {
@@ -233,19 +196,11 @@ TEST(Check, ChangesNothingInTheStation) {
       write_file(s.msg("MSGNO.FIL"), " 12 \r\n");
     }
     age(s);
-    const snapshot before = snapshot_of(s);
+    const station_snapshot before = snapshot_of(s);
     process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
     EXPECT_LE(r.status, 1) << c.what << r.err;
     EXPECT_NE(r.out.find("HLOOKUP.BB: "), std::string::npos) << c.what;
-    const snapshot after = snapshot_of(s);
-    for (const auto& [path, is] : after)
-      EXPECT_TRUE(before.count(path)) << c.what << ": " << path << " was created";
-    for (const auto& [path, was] : before) {
-      auto now = after.find(path);
-      ASSERT_NE(now, after.end()) << c.what << ": " << path << " is gone";
-      EXPECT_EQ(visible(now->second.first), visible(was.first)) << c.what << ": " << path;
-      EXPECT_EQ(now->second.second, was.second) << c.what << ": " << path << " was modified";
-    }
+    EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{}) << c.what;
   }
 }
 
@@ -289,7 +244,7 @@ TEST(Check, ArgumentsAroundIt) {
        {"--check", "--check"},
        2,
        "",
-       "usage: morskale [--help | --version | --check]"},
+       "usage: morskale [--help | --version | --check | --dry-run]"},
       {MORSKALE_PATH, {"--check", "extra"}, 2, "", "usage: morskale"},
       {MORSKALE_PATH, {"--CHECK"}, 2, "", "usage: morskale"},
       {MORSKALE_PATH, {"--help"}, 0, "--check reads HLOOKUP.BB", ""},

@@ -22,7 +22,8 @@ struct program_case {
 
 const program_case kPrograms[] = {
     {"talviren", TALVIREN_PATH, " in line 10 of module TALVIREN at address ", "--help | --version"},
-    {"morskale", MORSKALE_PATH, " in module MORSKALE at address ", "--help | --version | --check"},
+    {"morskale", MORSKALE_PATH, " in module MORSKALE at address ",
+     "--help | --version | --check | --dry-run"},
 };
 
 std::string report_pattern(const program_case& p, const std::string& message) {

@@ -1,7 +1,7 @@
-// A run that runs out of memory ends with the error report "Out of memory" and status 1, like
-// any other failure. This test program replaces the global allocator with one that refuses, once
-// armed, every request of at least a given size; the seam's open arms it at a chosen file, and
-// the next channel buffer a run asks for is then refused.
+// A run that runs out of memory ends with the error report "Out of memory" and its line on
+// standard error, and status 1, like any other failure. This test program replaces the global
+// allocator with one that refuses, once armed, every request of at least a given size; the seam's
+// open arms it at a chosen file, and the next channel buffer a run asks for is then refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -92,6 +92,9 @@ TEST(OutOfMemory, EndsTheRunWithTheReportAndKeepsTheStationsFiles) {
     g_refuse_from = 0;
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(visible(r.out), visible(c.report)) << c.what;
+    EXPECT_EQ(r.err, std::string(c.program == talviren_main ? "talviren" : "morskale") +
+                         ": out of memory\n")
+        << c.what;
     EXPECT_EQ(read_file(s.msg("HLOOKUP.BB")), lookup) << c.what;
     EXPECT_EQ(read_file(s.msg("LOOKUP.IN")), harvest) << c.what;
     EXPECT_EQ(read_file(s.msg("MSGNO.FIL")), " 1 \r\n") << c.what;

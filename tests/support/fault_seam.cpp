@@ -121,13 +121,23 @@ int f_try_lock(const char* d) {
 int f_unlock(int handle) {
   return real().unlock_directory(handle);
 }
+int f_scratch(const char* prefix, char* path, unsigned long capacity) {
+  if (hit(op_scratch, prefix)) {
+    if (capacity > 0) path[0] = '\0';
+    return -g_plan.error;
+  }
+  return real().make_scratch_directory(prefix, path, capacity);
+}
+int f_rmdir(const char* d) {
+  return hit(op_rmdir, d) ? -g_plan.error : real().remove_directory(d);
+}
 
 }  // namespace
 
 const char* operation_name(fs_operation op) {
-  static const char* const kNames[] = {"open", "read",      "write",  "seek",   "truncate",
-                                       "sync", "close",     "rename", "unlink", "chdir",
-                                       "list", "writeback", "link",   "lock"};
+  static const char* const kNames[] = {
+      "open",   "read",  "write", "seek",      "truncate", "sync", "close",   "rename",
+      "unlink", "chdir", "list",  "writeback", "link",     "lock", "scratch", "rmdir"};
   return op < op_count_of_operations ? kNames[op] : "?";
 }
 
@@ -142,9 +152,9 @@ void install_fault_seam(const fault_plan& plan) {
     start_disk_record();
   else
     stop_disk_record();
-  fs =
-      file_system{f_open,   f_read,   f_write, f_seek, f_truncate, f_sync,     f_writeback, f_close,
-                  f_rename, f_unlink, f_chdir, f_list, f_link,     f_try_lock, f_unlock};
+  fs = file_system{f_open,      f_read,     f_write,  f_seek,    f_truncate, f_sync,
+                   f_writeback, f_close,    f_rename, f_unlink,  f_chdir,    f_list,
+                   f_link,      f_try_lock, f_unlock, f_scratch, f_rmdir};
 }
 
 void remove_fault_seam() {

@@ -24,6 +24,8 @@ enum fs_operation {
   op_writeback,
   op_link,
   op_lock,
+  op_scratch,  // make_scratch_directory
+  op_rmdir,
   op_count_of_operations
 };
 

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -160,6 +162,55 @@ station::station() {
 
 namespace {
 
+long long modified_ns(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+station_snapshot snapshot_of(const station& s) {
+  station_snapshot r;
+  for (const std::string& dir : {s.home(), s.msgs()}) {
+    r[dir] = {"<directory>", modified_ns(dir)};
+    for (const std::string& name : list_dir(dir)) {
+      const std::string path = dir + "/" + name;
+      r[path] = {read_file(path).value_or("<directory>"), modified_ns(path)};
+    }
+  }
+  return r;
+}
+
+void age(const station& s) {
+  const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  for (const std::string& dir : {s.msgs(), s.home()}) {
+    for (const std::string& name : list_dir(dir))
+      utimensat(AT_FDCWD, (dir + "/" + name).c_str(), hour_ago, 0);
+    utimensat(AT_FDCWD, dir.c_str(), hour_ago, 0);
+  }
+}
+
+std::vector<std::string> changes_between(const station_snapshot& before,
+                                         const station_snapshot& after) {
+  std::vector<std::string> changes;
+  for (const auto& [path, is] : after)
+    if (!before.count(path)) changes.push_back(path + " was created");
+  for (const auto& [path, was] : before) {
+    auto now = after.find(path);
+    if (now == after.end())
+      changes.push_back(path + " is gone");
+    else if (now->second.first != was.first)
+      changes.push_back(path + " holds " + visible(now->second.first) + ", not " +
+                        visible(was.first));
+    else if (now->second.second != was.second)
+      changes.push_back(path + " was modified (its time changed)");
+  }
+  return changes;
+}
+
+namespace {
+
 std::string drain(int fd) {
   std::string s;
   char buf[4096];
@@ -203,20 +254,29 @@ process_result run_in_process(int (*entry)(int, const char* const*), const std::
   int saved_dir = open(".", O_RDONLY | O_DIRECTORY);
   if (chdir(cwd.c_str()) != 0) throw std::runtime_error("cannot enter " + cwd);
   std::fflush(stdout);
+  std::fflush(stderr);
   char out_name[] = "/tmp/station-out-XXXXXX";
-  int out = mkstemp(out_name);
+  char err_name[] = "/tmp/station-err-XXXXXX";
+  int out = mkstemp(out_name), err = mkstemp(err_name);
   unlink(out_name);
-  int saved_out = dup(1);
+  unlink(err_name);
+  int saved_out = dup(1), saved_err = dup(2);
   dup2(out, 1);
+  dup2(err, 2);
   std::vector<const char*> argv{"program"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   int status = entry(static_cast<int>(argv.size()), argv.data());
   std::fflush(stdout);
+  std::fflush(stderr);
   dup2(saved_out, 1);
+  dup2(saved_err, 2);
   close(saved_out);
+  close(saved_err);
   lseek(out, 0, SEEK_SET);
-  process_result r{status, drain(out), ""};
+  lseek(err, 0, SEEK_SET);
+  process_result r{status, drain(out), drain(err)};
   close(out);
+  close(err);
   if (fchdir(saved_dir) != 0) throw std::runtime_error("cannot go back");
   close(saved_dir);
   return r;

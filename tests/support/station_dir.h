@@ -1,8 +1,10 @@
 // station_dir.h: temporary station directories, byte-exact file helpers and process runs.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A fresh directory under the system's temporary directory, removed with everything in it when
@@ -45,6 +47,20 @@ struct station {
   station();  // writes MORSKALE.INI naming both directories, makes "msgs"
 };
 
+// The files and directories of a station's home and message directory, each with its bytes
+// ("<directory>" for a directory) and its modification time in nanoseconds: a file created,
+// written, renamed or deleted changes one of them.
+using station_snapshot = std::map<std::string, std::pair<std::string, long long>>;
+station_snapshot snapshot_of(const station& s);
+
+// Puts every time of the station an hour back, so that any change would show in it.
+void age(const station& s);
+
+// What differs between two snapshots, one line each ("HLOOKUP.NEW was created", ...); empty when
+// nothing does.
+std::vector<std::string> changes_between(const station_snapshot& before,
+                                         const station_snapshot& after);
+
 struct process_result {
   int status;  // exit status, or 128 + signal
   std::string out;
@@ -59,6 +75,6 @@ process_result run_process(const std::string& program, const std::vector<std::st
                            const std::string& cwd);
 
 // Runs a program's in-process entry point with working directory `cwd`, capturing standard
-// output; the working directory is put back afterwards.
+// output and standard error; the working directory is put back afterwards.
 process_result run_in_process(int (*entry)(int, const char* const*), const std::string& cwd,
                               const std::vector<std::string>& args = {});

@@ -154,12 +154,67 @@ TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndLeavesThemOpen) {
   put("NEWADR.IN", crlf({B0}));
   intake_table table;
   table.records = {A0_MOVED, D2};  // ordered already
-  merge_lookup_file(table);
+  merge_counts counts;
+  counts.listing = true;
+  merge_lookup_file(table, run_files{}, counts);
   EXPECT_NE(channel_file_name(kNewLookupChannel), "");
   close_all();
   EXPECT_EQ(contents("HLOOKUP.NEW"), crlf({A0_MOVED, C1, D2, E9}));
   EXPECT_EQ(contents("NEWADR.IN"), crlf({B0, A0_MOVED, D2}));
   EXPECT_EQ(contents("HLOOKUP.BB"), crlf({A0, C1, E9}));
+  EXPECT_EQ(counts.changed, 1);
+  EXPECT_EQ(counts.added, 1);
+  ASSERT_EQ(counts.logged.size(), 2u);
+  EXPECT_TRUE(counts.logged[0].changed);
+  EXPECT_EQ(counts.logged[0].slot, 1);
+  EXPECT_EQ(counts.logged[0].replaced, A0);
+  EXPECT_FALSE(counts.logged[1].changed);
+  EXPECT_EQ(counts.logged[1].slot, 2);
+}
+
+// Every record is counted once, in the loop over the lines and in the tail alike, and the list
+// of logged records follows the log line for line.
+TEST_F(MergeAlone, CountsEachRecordOnceAndListsTheLogInItsOrder) {
+  put("HLOOKUP.BB", crlf({A0, C1, D2}));
+  intake_table table;
+  // A0 equal, B0 new, B0 again a repeat, C1 moved, E9 and E9 again at the tail.
+  const std::string C1_MOVED = rec(" Q1CCC", ".NJ.USA.NA");
+  table.records = {A0, B0, rec(" Q0BBB", ".NV.USA.NA"), C1_MOVED, E9, rec(" Q9EEE", ".ID.USA.NA")};
+  merge_counts counts;
+  counts.listing = true;
+  merge_lookup_file(table, run_files{}, counts);
+  close_all();
+  EXPECT_EQ(counts.added, 2);
+  EXPECT_EQ(counts.changed, 1);
+  EXPECT_EQ(counts.equal, 1);
+  EXPECT_EQ(counts.repeats, 2);
+  EXPECT_EQ(counts.added + counts.changed + counts.equal + counts.repeats, table.count());
+  std::vector<std::string> listed;
+  for (const auto& r : counts.logged)
+    listed.push_back((r.changed ? "~" : "+") + table.record(r.slot) +
+                     (r.changed ? "|" + r.replaced : ""));
+  EXPECT_EQ(listed, (std::vector<std::string>{"+" + B0, "~" + C1_MOVED + "|" + C1, "+" + E9}));
+  EXPECT_EQ(contents("NEWADR.IN"), crlf({B0, C1_MOVED, E9}));
+}
+
+// With names of its own the merge writes there and leaves the station's log and new lookup file
+// alone; unasked, it counts but lists nothing.
+TEST_F(MergeAlone, WritesTheFilesItIsGiven) {
+  put("HLOOKUP.BB", crlf({A0, E9}));
+  put("NEWADR.IN", crlf({B0}));
+  temp_dir elsewhere;
+  intake_table table;
+  table.records = {C1};
+  merge_counts counts;
+  merge_lookup_file(table, run_files{elsewhere / "LOG", elsewhere / "NEW", elsewhere / "TMP"},
+                    counts);
+  close_all();
+  EXPECT_EQ(names(), (std::vector<std::string>{"HLOOKUP.BB", "NEWADR.IN"}));
+  EXPECT_EQ(contents("NEWADR.IN"), crlf({B0}));
+  EXPECT_EQ(read_file(elsewhere / "LOG"), crlf({C1}));
+  EXPECT_EQ(read_file(elsewhere / "NEW"), crlf({A0, C1, E9}));
+  EXPECT_EQ(counts.added, 1);
+  EXPECT_TRUE(counts.logged.empty());
 }
 
 // A harvest merged once, then again: the second merge logs nothing, and HLOOKUP.BB stays as it

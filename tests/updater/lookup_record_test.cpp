@@ -22,8 +22,8 @@ std::vector<Text> records_with_short_keys() {
   }
   std::vector<Text> records;
   for (const Text& k : keys) records.push_back("QX" + k);
-  records.push_back("Q");                      // shorter than the two characters before the key
-  records.push_back("QX5QQ      .CA.USA.NA");  // the usual case: more after the key
+  // Shorter than the two characters before the key, and the usual case: more after the key.
+  for (const char* record : {"Q", "QX5QQ      .CA.USA.NA"}) records.emplace_back(record);
   return records;
 }
 

@@ -1,0 +1,63 @@
+#include "dry_run.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console.h"
+#include "file_system.h"
+#include "report_words.h"
+
+scratch_files make_scratch_files() {
+  char path[kLongestSubject] = "";
+  int r = fs.make_scratch_directory("morskale-dry-run.", path, sizeof path);
+  if (r < 0) fail_system_on(-r, path[0] ? path : "the directory for temporary files");
+  scratch_files scratch;
+  scratch.directory = path;
+  scratch.files.log = scratch.directory + "/NEWADR.IN";
+  scratch.files.new_lookup = scratch.directory + "/HLOOKUP.NEW";
+  scratch.files.unread_lines = scratch.directory + "/LOOKUP.TMP";
+  return scratch;
+}
+
+void remove_scratch_files(const scratch_files& scratch) {
+  if (scratch.directory.empty()) return;
+  for (const Text* name :
+       {&scratch.files.log, &scratch.files.new_lookup, &scratch.files.unread_lines})
+    fs.unlink(name->c_str());  // the ones never made are not there
+  fs.remove_directory(scratch.directory.c_str());
+}
+
+bool failed_on_scratch(const scratch_files& scratch, const Failure& failure) {
+  if (scratch.directory.empty()) return true;
+  const failure_record& record = current_failure_record();
+  if (!record.set || record.number != failure.number) return false;
+  const size_t n = scratch.directory.size();
+  return std::strncmp(record.subject, scratch.directory.c_str(), n) == 0 &&
+         (record.subject[n] == '/' || record.subject[n] == '\0');
+}
+
+void report_scratch_failure(const Failure& failure) {
+  char line[kLongestFailureLine];
+  console_write_error_bytes(line, format_failure_line(line, sizeof line, failure, "morskale"));
+  std::fputs("dry run: its own scratch files could not be written; nothing was changed\n", stdout);
+  std::fflush(stdout);
+}
+
+void print_dry_run(const intake_table& table, const intake_counts& intake,
+                   const merge_counts& merge) {
+  for (const merge_counts::logged_record& r : merge.logged) {
+    const std::string record = shown(table.record(r.slot));
+    if (r.changed)
+      std::printf("~ %s  (was: %s)\n", record.c_str(), shown(r.replaced).c_str());
+    else
+      std::printf("+ %s\n", record.c_str());
+  }
+  std::printf(
+      "dry run: %ld added, %ld changed, %ld equal, %s left out, %s dropped, %s left for "
+      "the next run\n",
+      merge.added, merge.changed, merge.equal,
+      counted(static_cast<uint64_t>(merge.repeats), "repeat", "repeats").c_str(),
+      counted(static_cast<uint64_t>(intake.dropped), "route line", "route lines").c_str(),
+      counted(static_cast<uint64_t>(intake.left), "line", "lines").c_str());
+  std::fflush(stdout);
+}

@@ -1,0 +1,46 @@
+// dry_run.h: where `morskale --dry-run` writes and what it prints. The dry run itself (the
+// run's own steps up to the rotation) is dry_run_update in morskale.h.
+#pragma once
+
+#include <string>
+
+#include "failure.h"
+#include "harvest_intake.h"
+#include "lookup_merge.h"
+#include "run_files.h"
+
+// Exit status of a dry run whose own scratch files could not be made or written.
+constexpr int kDryRunScratchFailed = 2;
+
+// The scratch files of one dry run: the log, the new lookup file and the unread lines a run
+// would write in the station, named in a private directory of their own under the system's
+// directory for temporary files.
+struct scratch_files {
+  std::string directory;  // "" until it is made
+  run_files files;
+};
+
+// Makes the directory and names the files in it (none is created yet). Raises the system's
+// failure, on the directory, when it cannot be made.
+scratch_files make_scratch_files();
+
+// Removes the files that are there and then the directory; raises nothing. Their channels must
+// be closed first.
+void remove_scratch_files(const scratch_files& scratch);
+
+// True when `failure` was met on the scratch directory or a file in it, or before the directory
+// was made: the dry run's own failure, not one a run would meet in the station.
+bool failed_on_scratch(const scratch_files& scratch, const Failure& failure);
+
+// Reports the dry run's own failure: its line on standard error, then on standard output
+// "dry run: its own scratch files could not be written; nothing was changed".
+void report_scratch_failure(const Failure& failure);
+
+// Prints on standard output what a run would log, in its order: "+ <record>" for a record
+// added, "~ <record>  (was: <line>)" for one put in place of a line (control bytes shown as
+// <XX>), then one summary line:
+//   dry run: 3 added, 1 changed, 12 equal, 2 repeats left out, 5 route lines dropped,
+//   0 lines left for the next run
+// (on one line).
+void print_dry_run(const intake_table& table, const intake_counts& intake,
+                   const merge_counts& merge);
