@@ -233,14 +233,15 @@ row_format='%-32s %9s %9s %6s %-4s %7s %7s %9s %-4s'
 add_row "$row_format" "case" "program" "floor" "ratio" "" "user" "sys" "peak RSS" ""
 secs() { printf '%.3f s' "$1"; }
 
-# run_talviren_case LABEL STATION [untargeted]: the last marks a case without a time target.
+# run_talviren_case LABEL STATION OP LIMIT: the ratio's target is "ratio OP LIMIT"; OP "-"
+# marks a case without a time target.
 run_talviren_case() {
-  local label=$1 s=$2 r v
+  local label=$1 s=$2 op=$3 limit=$4 r v
   log "measuring: $label"
   measure_case "$s" program floor
   r=$(ratio "${wall[program]}" "${wall[floor]}")
-  v=$(verdict "$r" '<=' 1.5)
-  [[ ${3:-} == untargeted ]] && v="-"
+  v="-"
+  [[ $op != - ]] && v=$(verdict "$r" "$op" "$limit")
   add_row "$row_format" "$label" "$(secs "${wall[program]}")" "$(secs "${wall[floor]}")" "$r" \
     "$v" "$(printf '%.3f' "${user[program]}")" \
     "$(printf '%.3f' "${sys[program]}")" "$(mib "${rss[program]}") MiB" \
@@ -248,31 +249,32 @@ run_talviren_case() {
   outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s]}")")
 }
 
-run_talviren_case "talviren 1: 20,000 files, no msg" worst
-run_talviren_case "talviren 2: 50,000 messages" m50k
+run_talviren_case "talviren 1: 20,000 files, no msg" worst '<' 1
+run_talviren_case "talviren 2: 50,000 messages" m50k '<=' 1.2
 rss_50k=${rss[program]}
-run_talviren_case "talviren 3: 50,000, lower-case" m50k-lower
-run_talviren_case "talviren: 5,000 messages" m5k untargeted
+run_talviren_case "talviren 3: 50,000, lower-case" m50k-lower '<=' 1.2
+run_talviren_case "talviren: 5,000 messages" m5k - -
 rss_5k=${rss[program]}
 
 declare -A morskale_rss=()
+# run_morskale_case LABEL STATION LIMIT: the ratio's target is "ratio <= LIMIT".
 run_morskale_case() {
-  local label=$1 s=$2 r rc
+  local label=$1 s=$2 limit=$3 r rc
   log "measuring: $label"
   measure_case "$s" program floor cp
   morskale_rss[$s]=${rss[program]}
   r=$(ratio "${wall[program]}" "${wall[floor]}")
   rc=$(ratio "${wall[program]}" "${wall[cp]}")
   add_row "$row_format" "$label" "$(secs "${wall[program]}")" "$(secs "${wall[floor]}")" "$r" \
-    "$(verdict "$r" '<=' 2)" "$(printf '%.3f' "${user[program]}")" \
+    "$(verdict "$r" '<=' "$limit")" "$(printf '%.3f' "${user[program]}")" \
     "$(printf '%.3f' "${sys[program]}")" "$(mib "${rss[program]}") MiB" \
     "$(verdict "$(mib "${rss[program]}")" '<' 8)"
   add_row "$row_format" "  the same against plain cp" "" "$(secs "${wall[cp]}")" "$rc" "" "" "" "" ""
   outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s]}")")
 }
 
-run_morskale_case "morskale 1: 500 into 1,000,000" l1m
-run_morskale_case "morskale 2: 500 into 100,000" l100k
+run_morskale_case "morskale 1: 500 into 1,000,000" l1m 1.5
+run_morskale_case "morskale 2: 500 into 100,000" l100k 2
 
 # morskale --check reads the lookup file once and writes nothing; its floor is wc -l, which
 # reads the file in blocks and counts its line ends. No time target; memory as for a run.
@@ -314,12 +316,13 @@ echo "left by the last program run:"
 printf '  %s\n' "${outcomes[@]}"
 echo
 printf '%-34s %s\n' "talviren memory growth" \
-  "5,000: $(mib "$rss_5k") MiB, 50,000: $(mib "$rss_50k") MiB, difference $(mib "$growth") MiB $(verdict "$(mib "$growth")" '<=' 2) (target <= 2 MiB)"
+  "5,000: $(mib "$rss_5k") MiB, 50,000: $(mib "$rss_50k") MiB, difference $(mib "$growth") MiB $(verdict "$(mib "$growth")" '<=' 1) (target <= 1 MiB)"
 printf '%-34s %s\n' "morskale memory, 100k vs 1M" \
   "100,000: $(mib "${morskale_rss[l100k]}") MiB, 1,000,000: $(mib "${morskale_rss[l1m]}") MiB, difference $(mib "$spread") MiB $(verdict "$(mib "$spread")" '<=' 1) (target <= 1 MiB)"
 printf '%-34s %s\n' "--check memory, 100k vs 1M" \
   "100,000: $(mib "${check_rss[l100k]}") MiB, 1,000,000: $(mib "${check_rss[l1m]}") MiB, difference $(mib "$check_spread") MiB $(verdict "$(mib "$check_spread")" '<=' 1) (target <= 1 MiB)"
-echo "targets: talviren ratio <= 1.5, morskale ratio <= 2 (--check: none, floor wc -l); peak RSS < 8 MiB"
+echo "targets: talviren ratio <= 1.2 (no message: < 1), morskale ratio <= 1.5 (1,000,000 records)" \
+  "and <= 2 (100,000) (--check: none, floor wc -l); peak RSS < 8 MiB"
 
 # --- system calls ----------------------------------------------------------------------------
 
