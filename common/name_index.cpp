@@ -1,8 +1,10 @@
 #include "name_index.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "failure.h"
@@ -26,6 +28,28 @@ constexpr uint32_t kChunkSize = 64 * 1024;
 constexpr unsigned char kPresent = 1;        // the file is there now
 constexpr unsigned char kListedRegular = 2;  // the listing showed a regular file (not a link)
 
+// Names made of a prefix, a number and a suffix, such as the numbered files a scan asks for one
+// after another: a hashed lookup of each waits for memory at every one. Once one such family has
+// been asked for often, what its present names are is gathered into a table by number, one byte
+// each, which the following lookups read in step. The table answers only where the hashed lookup
+// gives the same: a number written without leading zeros that has at most one present name of
+// the family (letter case disregarded), spelled in upper or in lower case. Anything else goes to
+// the hashed index, and so does every lookup of the family once the program has created or
+// removed a name of it.
+constexpr unsigned char kNoName = 0, kUpperName = 1, kLowerName = 2, kOtherName = 3;
+constexpr unsigned char kSpellingBits = 3;
+constexpr unsigned char kNumberListedRegular = 4;  // beside kUpperName or kLowerName
+constexpr int kAsksBeforeTable = 64;  // lookups of one family before its table is made
+
+struct numbered_table {
+  std::string prefix, suffix;  // the family asked for most recently, folded
+  int asks = 0;                // its lookups so far
+  bool made = false;           // `names` is the family's
+  bool given_up = false;       // the table cannot be made or no longer holds
+  uint32_t first = 0;          // the number of names[0]
+  std::vector<unsigned char> names;  // per number from `first` on: its spelling and kind
+};
+
 struct index_state {
   bool listed = false;
   int listing_failure = 0;
@@ -34,6 +58,7 @@ struct index_state {
   uint32_t names = 0;
   std::vector<uint32_t> slots;  // place + 1; 0 marks an empty slot
   std::vector<uint8_t> tags;    // beside each slot: the low byte of its name's hash
+  numbered_table numbered;
 };
 
 index_state g_index;
@@ -176,6 +201,145 @@ void for_each_match(const std::string& name, F each) {
 
 constexpr uint32_t kNoPlace = UINT32_MAX;
 
+// A name split around its first run of digits, when that run is a number written without
+// leading zeros and of at most nine digits.
+struct numbered_name {
+  std::string_view prefix, suffix;
+  uint32_t number = 0;
+};
+
+bool split_numbered(std::string_view name, numbered_name& out) {
+  size_t first = 0;
+  while (first < name.size() && (name[first] < '0' || name[first] > '9')) ++first;
+  size_t end = first;
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+  if (first == end || end - first > 9 || name[first] == '0') return false;
+  uint32_t number = 0;
+  for (size_t i = first; i < end; ++i) number = number * 10 + static_cast<uint32_t>(name[i] - '0');
+  out = {name.substr(0, first), name.substr(end), number};
+  return true;
+}
+
+bool folded_equal_view(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string folded(std::string_view t) {
+  std::string f(t);
+  for (char& c : f) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
+  return f;
+}
+
+// kUpperName when `name` holds no lower-case letter, kLowerName when it holds no upper-case one
+// (and some letter), kOtherName for mixed case.
+unsigned char spelling_of(std::string_view name) {
+  bool has_upper = false, has_lower = false;
+  for (char c : name) {
+    has_upper |= c >= 'A' && c <= 'Z';
+    has_lower |= c >= 'a' && c <= 'z';
+  }
+  return !has_lower ? kUpperName : !has_upper ? kLowerName : kOtherName;
+}
+
+bool in_family(const numbered_table& t, const numbered_name& parts) {
+  return folded_equal_view(parts.prefix, t.prefix) && folded_equal_view(parts.suffix, t.suffix);
+}
+
+// Calls `each(place, parts)` for every present name of the family.
+template <typename F>
+void for_each_family_name(const numbered_table& t, F each) {
+  for (uint32_t n = 0; n < g_index.chunks.size(); ++n) {
+    const std::string& bytes = g_index.chunks[n];
+    for (uint32_t offset = 0; offset < bytes.size();) {
+      const uint32_t place = n * kChunkSize + offset;
+      const std::string_view name(name_at(place));
+      offset += static_cast<uint32_t>(name.size()) + 2;
+      numbered_name parts;
+      if ((flags_at(place) & kPresent) && split_numbered(name, parts) && in_family(t, parts))
+        each(place, parts);
+    }
+  }
+}
+
+// Makes the family's table, one byte per number from the lowest to the highest present one; a
+// family whose numbers lie too far apart for that gets none.
+void make_numbered_table(numbered_table& t) {
+  uint32_t lowest = UINT32_MAX, highest = 0;
+  size_t count = 0;
+  for_each_family_name(t, [&](uint32_t, const numbered_name& parts) {
+    lowest = std::min(lowest, parts.number);
+    highest = std::max(highest, parts.number);
+    ++count;
+  });
+  if (count == 0 || highest - lowest >= 4 * count + 1024) {
+    t.given_up = true;
+    return;
+  }
+  t.first = lowest;
+  t.names.assign(highest - lowest + 1, kNoName);
+  for_each_family_name(t, [&](uint32_t place, const numbered_name& parts) {
+    unsigned char& entry = t.names[parts.number - lowest];
+    const unsigned char spelling = spelling_of(name_at(place));
+    // Two present names for one number, or a mixed-case one: the hashed lookup answers.
+    if (entry != kNoName || spelling == kOtherName) {
+      entry = kOtherName;
+      return;
+    }
+    entry = spelling | ((flags_at(place) & kListedRegular) ? kNumberListedRegular : 0);
+  });
+  t.made = true;
+}
+
+// Answers `name` from the numbered table when it can; false when the hashed index must.
+bool look_up_numbered(const std::string& name, name_lookup& out) {
+  numbered_table& t = g_index.numbered;
+  numbered_name parts;
+  if (!split_numbered(name, parts)) return false;
+  if (!in_family(t, parts)) {
+    t = numbered_table{};
+    t.prefix = folded(parts.prefix);
+    t.suffix = folded(parts.suffix);
+  }
+  if (t.given_up) return false;
+  if (!t.made) {
+    if (++t.asks < kAsksBeforeTable) return false;
+    make_numbered_table(t);
+    if (!t.made) return false;
+  }
+  if (parts.number < t.first || parts.number - t.first >= t.names.size()) return false;
+  const unsigned char entry = t.names[parts.number - t.first];
+  const unsigned char spelling = entry & kSpellingBits;
+  if (spelling == kNoName || spelling == kOtherName) return false;  // a miss, or a choice
+  const unsigned char asked = spelling_of(name);
+  if (asked == kOtherName) return false;
+  out.exists = true;
+  out.listed_regular = (entry & kNumberListedRegular) != 0;
+  // Letter case apart the names are equal, so one spelled as asked is the name itself.
+  out.spelling = name;
+  if (spelling != asked)
+    for (char& c : out.spelling)
+      c = spelling == kLowerName && c >= 'A' && c <= 'Z'   ? static_cast<char>(c + 32)
+          : spelling == kUpperName && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32)
+                                                           : c;
+  return true;
+}
+
+// After the program created or removed `spelling`: a table that may have held that name is of
+// no more use.
+void numbered_name_changed(const std::string& spelling) {
+  numbered_table& t = g_index.numbered;
+  numbered_name parts;
+  if (t.made && split_numbered(spelling, parts) && in_family(t, parts)) {
+    t.made = false;
+    t.names = {};
+    t.given_up = true;
+  }
+}
+
 // The place of the name spelled exactly `spelling`, or kNoPlace.
 uint32_t exact_place(const std::string& spelling) {
   uint32_t found = kNoPlace;
@@ -199,6 +363,8 @@ bool same_file_name(const std::string& a, const std::string& b) {
 name_lookup look_up_name(const std::string& name) {
   if (name_has_directory(name)) return {true, name, false};
   ensure_listed();
+  name_lookup numbered{false, std::string(), false};
+  if (look_up_numbered(name, numbered)) return numbered;
   uint32_t exact = kNoPlace, first_present = kNoPlace, first_known = kNoPlace;
   for_each_match(name, [&](uint32_t place) {
     const bool present = flags_at(place) & kPresent;
@@ -216,6 +382,7 @@ name_lookup look_up_name(const std::string& name) {
 
 void note_file_created(const std::string& spelling) {
   if (name_has_directory(spelling) || !g_index.listed || g_index.listing_failure) return;
+  numbered_name_changed(spelling);
   // What the listing showed no longer holds for a file made since.
   uint32_t place = exact_place(spelling);
   if (place != kNoPlace) {
@@ -231,6 +398,7 @@ void note_file_created(const std::string& spelling) {
 
 void note_file_removed(const std::string& spelling) {
   if (name_has_directory(spelling) || !g_index.listed || g_index.listing_failure) return;
+  numbered_name_changed(spelling);
   uint32_t place = exact_place(spelling);
   if (place != kNoPlace) flags_at(place) = 0;
 }

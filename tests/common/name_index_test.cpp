@@ -1,0 +1,99 @@
+// The name index: a scan of numbered names gets, from the first lookup to the last, the answers
+// of the hashed index, whatever the letter case of the names on disk and of the names asked.
+#include "name_index.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "work_dir.h"
+
+namespace {
+
+class NameIndex : public work_dir {};
+
+struct want {
+  bool exists;
+  std::string spelling;
+  bool listed_regular;
+};
+
+std::string numbered(const char* prefix, int n, const char* suffix) {
+  return prefix + std::to_string(n) + suffix;
+}
+
+// Messages BB1.MSG to BB300.MSG in upper case, with the odd ones out below. Every name is asked
+// for three times over, in upper and in lower case: the later rounds are answered from the
+// table of the numbered names, the first from the hashed index, and all must agree.
+TEST_F(NameIndex, NumberedNamesAreFoundAsTheHashedIndexFindsThem) {
+  for (int n = 1; n <= 300; ++n)
+    if (n < 7 || n > 12) put(numbered("BB", n, ".MSG"), "x");
+  put("bb8.msg", "x");                           // in lower case only
+  put("Bb9.MSG", "x");                           // in mixed case
+  put("BB10.MSG", "x");                          // twice, in two cases
+  put("bb10.msg", "x");                          //
+  put("BB011.MSG", "x");                         // a leading zero: not BB11.MSG
+  ASSERT_EQ(symlink("BB1.MSG", "BB12.MSG"), 0);  // a link: listed, but not regular
+  put("bb400.msg", "x");                         // beyond the others
+  forget_directory_listing();
+
+  struct lookup_case {
+    std::string asked;
+    want expected;
+  };
+  std::vector<lookup_case> cases;
+  for (int n = 1; n <= 400; ++n) {
+    const std::string upper = numbered("BB", n, ".MSG"), lower = numbered("bb", n, ".msg");
+    const bool plain = (n < 7 || n > 12) && n <= 300;
+    if (plain) {
+      cases.push_back({upper, {true, upper, true}});
+      cases.push_back({lower, {true, upper, true}});
+    } else if (n != 8 && n != 9 && n != 10 && n != 12 && n != 400) {
+      cases.push_back({upper, {false, upper, false}});
+    }
+  }
+  cases.push_back({"BB8.MSG", {true, "bb8.msg", true}});
+  cases.push_back({"bb8.msg", {true, "bb8.msg", true}});
+  cases.push_back({"BB9.MSG", {true, "Bb9.MSG", true}});
+  cases.push_back({"bb9.msg", {true, "Bb9.MSG", true}});
+  cases.push_back({"BB10.MSG", {true, "BB10.MSG", true}});  // the exact spelling wins
+  cases.push_back({"bb10.msg", {true, "bb10.msg", true}});  //
+  cases.push_back({"Bb10.Msg", {true, "BB10.MSG", true}});  // else the first in byte order
+  cases.push_back({"BB011.MSG", {true, "BB011.MSG", true}});
+  cases.push_back({"BB12.MSG", {true, "BB12.MSG", false}});
+  cases.push_back({"BB400.MSG", {true, "bb400.msg", true}});
+  cases.push_back({"bB400.msG", {true, "bb400.msg", true}});
+
+  for (int round = 1; round <= 3; ++round) {
+    for (const lookup_case& c : cases) {
+      const name_lookup got = look_up_name(c.asked);
+      EXPECT_EQ(got.exists, c.expected.exists) << "round " << round << ": " << c.asked;
+      EXPECT_EQ(got.spelling, c.expected.spelling) << "round " << round << ": " << c.asked;
+      EXPECT_EQ(got.listed_regular, c.expected.listed_regular)
+          << "round " << round << ": " << c.asked;
+    }
+  }
+}
+
+// The program's own changes to names of the family show in the lookups that follow.
+TEST_F(NameIndex, CreatedAndRemovedNumberedNamesShow) {
+  for (int n = 1; n <= 200; ++n)
+    if (n != 50) put(numbered("BB", n, ".MSG"), "x");
+  forget_directory_listing();
+  for (int round = 0; round < 2; ++round)
+    for (int n = 1; n <= 200; ++n) look_up_name(numbered("BB", n, ".MSG"));
+
+  write_file(dir_ / "BB50.MSG", "x");
+  note_file_created("BB50.MSG");
+  ASSERT_EQ(::unlink("BB60.MSG"), 0);
+  note_file_removed("BB60.MSG");
+  const name_lookup created = look_up_name("BB50.MSG"), removed = look_up_name("BB60.MSG");
+  EXPECT_TRUE(created.exists);
+  EXPECT_FALSE(created.listed_regular);  // made since the listing
+  EXPECT_FALSE(removed.exists);
+  EXPECT_TRUE(look_up_name("bb61.msg").exists);
+  EXPECT_EQ(look_up_name("bb61.msg").spelling, "BB61.MSG");
+}
+
+}  // namespace
