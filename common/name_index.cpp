@@ -39,14 +39,14 @@ constexpr unsigned char kListedRegular = 2;  // the listing showed a regular fil
 constexpr unsigned char kNoName = 0, kUpperName = 1, kLowerName = 2, kOtherName = 3;
 constexpr unsigned char kSpellingBits = 3;
 constexpr unsigned char kNumberListedRegular = 4;  // beside kUpperName or kLowerName
-constexpr int kAsksBeforeTable = 64;  // lookups of one family before its table is made
+constexpr int kAsksBeforeTable = 64;               // lookups of one family before its table is made
 
 struct numbered_table {
-  std::string prefix, suffix;  // the family asked for most recently, folded
-  int asks = 0;                // its lookups so far
-  bool made = false;           // `names` is the family's
-  bool given_up = false;       // the table cannot be made or no longer holds
-  uint32_t first = 0;          // the number of names[0]
+  std::string prefix, suffix;        // the family asked for most recently, folded
+  int asks = 0;                      // its lookups so far
+  bool made = false;                 // `names` is the family's
+  bool given_up = false;             // the table cannot be made or no longer holds
+  uint32_t first = 0;                // the number of names[0]
   std::vector<unsigned char> names;  // per number from `first` on: its spelling and kind
 };
 
