@@ -145,6 +145,9 @@ run_once() {
     m5k:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 5000 251) ;;
     m50k:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251) ;;
     m50k-lower:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 lower) ;;
+    m50k:listed) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 listed) ;;
+    m50k-lower:listed)
+      line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 lower listed) ;;
     l*:floor) line=$("${m[@]}" -- "$bin/floor_copy" "$st/$s" HLOOKUP.BB HLOOKUP.NEW) ;;
     l*:cp) line=$("${m[@]}" -C "$st/$s" -- /bin/cp HLOOKUP.BB HLOOKUP.CPY) ;;
     l*:check) line=$("${m[@]}" -C "$homes/$s" -- "$morskale" --check) ;;
@@ -236,9 +239,10 @@ secs() { printf '%.3f s' "$1"; }
 # run_talviren_case LABEL STATION OP LIMIT: the ratio's target is "ratio OP LIMIT"; OP "-"
 # marks a case without a time target.
 run_talviren_case() {
-  local label=$1 s=$2 op=$3 limit=$4 r v
+  local label=$1 s=$2 op=$3 limit=$4 r v kinds=(program floor)
   log "measuring: $label"
-  measure_case "$s" program floor
+  [[ $s == m50k* ]] && kinds+=(listed)
+  measure_case "$s" "${kinds[@]}"
   r=$(ratio "${wall[program]}" "${wall[floor]}")
   v="-"
   [[ $op != - ]] && v=$(verdict "$r" "$op" "$limit")
@@ -246,6 +250,10 @@ run_talviren_case() {
     "$v" "$(printf '%.3f' "${user[program]}")" \
     "$(printf '%.3f' "${sys[program]}")" "$(mib "${rss[program]}") MiB" \
     "$(verdict "$(mib "${rss[program]}")" '<' 8)"
+  if [[ $s == m50k* ]]; then
+    add_row "$row_format" "  the same against scan + listing" "" "$(secs "${wall[listed]}")" \
+      "$(ratio "${wall[program]}" "${wall[listed]}")" "" "" "" "" ""
+  fi
   outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s]}")")
 }
 
