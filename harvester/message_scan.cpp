@@ -151,12 +151,11 @@ Text message_file_name(float n) {
   const Text number = number_text(n);
   std::string_view digits = number;
   if (digits.front() == ' ') digits.remove_prefix(1);
-  // Put together in place: the scan names every number it tries.
-  char name[32];  // a number's text is at most 13 characters
-  std::memcpy(name, "BB", 2);
-  std::memcpy(name + 2, digits.data(), digits.size());
-  std::memcpy(name + 2 + digits.size(), ".MSG", 4);
-  return Text(name, digits.size() + 6);
+  // Put together in one piece: the scan names every number it tries.
+  Text name;
+  name.reserve(digits.size() + 6);
+  name.append("BB").append(digits).append(".MSG");
+  return name;
 }
 
 bool is_miss(int failure_number) {
