@@ -1,6 +1,5 @@
 #include "message_scan.h"
 
-#include <cstring>
 #include <vector>
 
 #include "channel.h"
