@@ -9,9 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 format() {
-  local files specs=()
-  for dir in common harvester updater tests fuzz bench; do specs+=("$dir/*.cpp" "$dir/*.h"); done
-  mapfile -t files < <(git ls-files -- "${specs[@]}")
+  local files patterns=()
+  for dir in common harvester updater tests fuzz bench; do patterns+=("$dir/*.cpp" "$dir/*.h"); done
+  mapfile -t files < <(git ls-files -- "${patterns[@]}")
   [ ${#files[@]} -gt 0 ] || { echo "lint: no sources found" >&2; exit 1; }
   clang-format --dry-run -Werror "${files[@]}"
   echo "clang-format: ${#files[@]} files keep the layout"
