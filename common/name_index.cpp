@@ -148,19 +148,27 @@ void place_in_slots(uint32_t place) {
   g_index.tags[i] = static_cast<uint8_t>(hash);
 }
 
+// Calls `each(place, name)` for every name's record, in the pool's order.
+template <typename F>
+void for_each_record(F each) {
+  for (uint32_t n = 0; n < g_index.chunks.size(); ++n) {
+    const std::string& bytes = g_index.chunks[n];
+    for (uint32_t offset = 0; offset < bytes.size();) {  // the records follow each other
+      const uint32_t place = n * kChunkSize + offset;
+      const std::string_view name(name_at(place));
+      offset += static_cast<uint32_t>(name.size()) + 2;
+      each(place, name);
+    }
+  }
+}
+
 // Builds the table afresh, at most two thirds full, with room for files a run creates: once
 // after the listing, and again whenever the files the run creates have filled it.
 void build_slots() {
   const size_t names = g_index.names;
   g_index.slots.assign(names + names / 2 + 16, 0);
   g_index.tags.assign(g_index.slots.size(), 0);
-  for (uint32_t n = 0; n < g_index.chunks.size(); ++n) {
-    const std::string& bytes = g_index.chunks[n];
-    for (uint32_t offset = 0; offset < bytes.size();) {  // the records follow each other
-      place_in_slots(n * kChunkSize + offset);
-      offset += static_cast<uint32_t>(std::strlen(bytes.data() + offset + 1)) + 2;
-    }
-  }
+  for_each_record([](uint32_t place, std::string_view) { place_in_slots(place); });
 }
 
 void add_listed_name(void*, const char* name, bool regular) {
@@ -228,10 +236,18 @@ bool folded_equal_view(std::string_view a, std::string_view b) {
   return true;
 }
 
+// `t` in upper case (folded), and in lower case.
 std::string folded(std::string_view t) {
   std::string f(t);
   for (char& c : f) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
   return f;
+}
+
+std::string lowered(std::string_view t) {
+  std::string l(t);
+  for (char& c : l)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return l;
 }
 
 // kUpperName when `name` holds no lower-case letter, kLowerName when it holds no upper-case one
@@ -252,17 +268,11 @@ bool in_family(const numbered_table& t, const numbered_name& parts) {
 // Calls `each(place, parts)` for every present name of the family.
 template <typename F>
 void for_each_family_name(const numbered_table& t, F each) {
-  for (uint32_t n = 0; n < g_index.chunks.size(); ++n) {
-    const std::string& bytes = g_index.chunks[n];
-    for (uint32_t offset = 0; offset < bytes.size();) {
-      const uint32_t place = n * kChunkSize + offset;
-      const std::string_view name(name_at(place));
-      offset += static_cast<uint32_t>(name.size()) + 2;
-      numbered_name parts;
-      if ((flags_at(place) & kPresent) && split_numbered(name, parts) && in_family(t, parts))
-        each(place, parts);
-    }
-  }
+  for_each_record([&](uint32_t place, std::string_view name) {
+    numbered_name parts;
+    if ((flags_at(place) & kPresent) && split_numbered(name, parts) && in_family(t, parts))
+      each(place, parts);
+  });
 }
 
 // Makes the family's table, one byte per number from the lowest to the highest present one; a
@@ -319,12 +329,7 @@ bool look_up_numbered(const std::string& name, name_lookup& out) {
   out.exists = true;
   out.listed_regular = (entry & kNumberListedRegular) != 0;
   // Letter case apart the names are equal, so one spelled as asked is the name itself.
-  out.spelling = name;
-  if (spelling != asked)
-    for (char& c : out.spelling)
-      c = spelling == kLowerName && c >= 'A' && c <= 'Z'   ? static_cast<char>(c + 32)
-          : spelling == kUpperName && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32)
-                                                           : c;
+  out.spelling = spelling == asked ? name : spelling == kLowerName ? lowered(name) : folded(name);
   return true;
 }
 
@@ -357,7 +362,7 @@ bool earlier(uint32_t best, uint32_t place) {
 }  // namespace
 
 bool same_file_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && folded_equal(a.c_str(), b.c_str());
+  return folded_equal_view(a, b);
 }
 
 name_lookup look_up_name(const std::string& name) {
@@ -404,9 +409,7 @@ void note_file_removed(const std::string& spelling) {
 }
 
 bool confirm_name_on_disk(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
-  for (const std::string& spelling : {name, lower}) {
+  for (const std::string& spelling : {name, lowered(name)}) {
     int fd = fs.open(spelling.c_str(), open_reading);
     if (fd == -ENOENT || fd == -ENOTDIR) continue;
     // There, though perhaps no file the programs may read: the real open tells. A disk that

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "fault_seam.h"
 #include "file_system.h"
 #include "station_dir.h"
@@ -254,18 +256,26 @@ TEST(MessageScan, AMessageTheListingMissedIsReadNotSkipped) {
   struct listing_case {
     const char* what;
     std::vector<std::string> unlisted;
-    int first, last;  // the messages there
+    int first, last;     // the messages there
+    bool lower = false;  // their names in lower case
   };
   const listing_case cases[] = {
       {"one message missing from the listing, a later one in it", {"BB5.MSG"}, 1, 8},
       {"several in a row", {"BB4.MSG", "BB5.MSG", "BB6.MSG"}, 1, 8},
       // More than are asked of the disk one by one: settled by a fresh listing.
       {"a long run of them", {}, 1, 60},
+      {"one message in lower case missing from the listing", {"bb5.msg"}, 1, 8, true},
   };
   for (const auto& c : cases) {
     harvest_station s;
     s.stored(" 1 \r\n");
     s.messages(c.first, c.last);
+    if (c.lower)
+      for (int n = c.first; n <= c.last; ++n) {
+        const std::string name = "BB" + std::to_string(n) + ".MSG";
+        ASSERT_EQ(
+            std::rename(s.msg(name).c_str(), s.msg("bb" + std::to_string(n) + ".msg").c_str()), 0);
+      }
     g_unlisted = c.unlisted;
     if (g_unlisted.empty())
       for (int n = 10; n < 50; ++n) g_unlisted.push_back("BB" + std::to_string(n) + ".MSG");
