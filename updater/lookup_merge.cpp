@@ -162,9 +162,6 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
       counts.repeats = counts.repeats + 1;
       continue;
     }
-    write_line(kLogChannel, record);
-    write_line(kNewLookupChannel, record);
-    taken.add(record);
-    note_logged(counts, merge_index, nullptr);
+    take(record, nullptr);
   }
 }
