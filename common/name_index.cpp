@@ -42,12 +42,15 @@ constexpr unsigned char kNumberListedRegular = 4;  // beside kUpperName or kLowe
 constexpr int kAsksBeforeTable = 64;               // lookups of one family before its table is made
 
 struct numbered_table {
-  std::string prefix, suffix;        // the family asked for most recently, folded
+  std::string prefix, suffix;  // the family asked for most recently, folded
+  // Its prefix and suffix as they were spelled when last asked for, and that spelling's kind: a
+  // name asked for in the same spelling again is split and classed without folding a letter.
+  std::string asked_prefix, asked_suffix;
+  unsigned char asked_spelling = kUpperName;
   int asks = 0;                      // its lookups so far
   bool made = false;                 // `names` is the family's
   bool given_up = false;             // the table cannot be made or no longer holds
-  uint32_t first = 0;                // the number of names[0]
-  std::vector<unsigned char> names;  // per number from `first` on: its spelling and kind
+  std::vector<unsigned char> names;  // per number from 0 to the highest present: spelling, kind
 };
 
 struct index_state {
@@ -216,14 +219,51 @@ struct numbered_name {
   uint32_t number = 0;
 };
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The number written from `first` on, and where its digits end; false when there is no digit
+// there, a leading zero or more than nine digits.
+bool number_at(std::string_view name, size_t first, uint32_t& number, size_t& end) {
+  if (first >= name.size() || name[first] == '0' || !is_digit(name[first])) return false;
+  number = 0;
+  for (end = first; end < name.size() && is_digit(name[end]); ++end) {
+    if (end - first == 9) return false;
+    number = number * 10 + static_cast<uint32_t>(name[end] - '0');
+  }
+  return true;
+}
+
 bool split_numbered(std::string_view name, numbered_name& out) {
   size_t first = 0;
-  while (first < name.size() && (name[first] < '0' || name[first] > '9')) ++first;
-  size_t end = first;
-  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
-  if (first == end || end - first > 9 || name[first] == '0') return false;
+  while (first < name.size() && !is_digit(name[first])) ++first;
+  size_t end = 0;
   uint32_t number = 0;
-  for (size_t i = first; i < end; ++i) number = number * 10 + static_cast<uint32_t>(name[i] - '0');
+  if (!number_at(name, first, number, end)) return false;
+  out = {name.substr(0, first), name.substr(end), number};
+  return true;
+}
+
+// Whether `t` stands in `name` at `at`, byte for byte (a prefix or suffix of a few bytes: a loop
+// rather than a call).
+bool bytes_at(std::string_view name, size_t at, std::string_view t) {
+  if (at > name.size() || name.size() - at < t.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (name[at + i] != t[i]) return false;
+  return true;
+}
+
+// split_numbered for a name spelled as the family was last asked for: that prefix and that
+// suffix byte for byte around the number. The prefix holds no digit and the suffix begins with
+// none, so the split is the one split_numbered makes.
+bool split_as_last_asked(const numbered_table& t, std::string_view name, numbered_name& out) {
+  const size_t first = t.asked_prefix.size();
+  size_t end = 0;
+  uint32_t number = 0;
+  if (!bytes_at(name, 0, t.asked_prefix) || !number_at(name, first, number, end) ||
+      name.size() - end != t.asked_suffix.size() || !bytes_at(name, end, t.asked_suffix))
+    return false;
   out = {name.substr(0, first), name.substr(end), number};
   return true;
 }
@@ -250,14 +290,16 @@ std::string lowered(std::string_view t) {
   return l;
 }
 
-// kUpperName when `name` holds no lower-case letter, kLowerName when it holds no upper-case one
-// (and some letter), kOtherName for mixed case.
-unsigned char spelling_of(std::string_view name) {
+// kUpperName when the name holds no lower-case letter, kLowerName when it holds no upper-case
+// one (and some letter), kOtherName for mixed case. Of a numbered name only its prefix and
+// suffix hold letters.
+unsigned char spelling_of(std::string_view prefix, std::string_view suffix) {
   bool has_upper = false, has_lower = false;
-  for (char c : name) {
-    has_upper |= c >= 'A' && c <= 'Z';
-    has_lower |= c >= 'a' && c <= 'z';
-  }
+  for (std::string_view part : {prefix, suffix})
+    for (char c : part) {
+      has_upper |= c >= 'A' && c <= 'Z';
+      has_lower |= c >= 'a' && c <= 'z';
+    }
   return !has_lower ? kUpperName : !has_upper ? kLowerName : kOtherName;
 }
 
@@ -265,35 +307,23 @@ bool in_family(const numbered_table& t, const numbered_name& parts) {
   return folded_equal_view(parts.prefix, t.prefix) && folded_equal_view(parts.suffix, t.suffix);
 }
 
-// Calls `each(place, parts)` for every present name of the family.
-template <typename F>
-void for_each_family_name(const numbered_table& t, F each) {
+// Makes the family's table in one walk over the names: one byte per number from 0 to the
+// highest present one. A family holding a number of 4 times the names of the directory plus
+// 1024 or more gets none, so the table costs a few bytes a name at most.
+void make_numbered_table(numbered_table& t) {
+  const size_t limit = 4 * size_t{g_index.names} + 1024;
   for_each_record([&](uint32_t place, std::string_view name) {
     numbered_name parts;
-    if ((flags_at(place) & kPresent) && split_numbered(name, parts) && in_family(t, parts))
-      each(place, parts);
-  });
-}
-
-// Makes the family's table, one byte per number from the lowest to the highest present one; a
-// family whose numbers lie too far apart for that gets none.
-void make_numbered_table(numbered_table& t) {
-  uint32_t lowest = UINT32_MAX, highest = 0;
-  size_t count = 0;
-  for_each_family_name(t, [&](uint32_t, const numbered_name& parts) {
-    lowest = std::min(lowest, parts.number);
-    highest = std::max(highest, parts.number);
-    ++count;
-  });
-  if (count == 0 || highest - lowest >= 4 * count + 1024) {
-    t.given_up = true;
-    return;
-  }
-  t.first = lowest;
-  t.names.assign(highest - lowest + 1, kNoName);
-  for_each_family_name(t, [&](uint32_t place, const numbered_name& parts) {
-    unsigned char& entry = t.names[parts.number - lowest];
-    const unsigned char spelling = spelling_of(name_at(place));
+    if (t.given_up || !(flags_at(place) & kPresent) || !split_numbered(name, parts) ||
+        !in_family(t, parts))
+      return;
+    if (parts.number >= limit) {
+      t.given_up = true;
+      return;
+    }
+    if (parts.number >= t.names.size()) t.names.resize(parts.number + 1, kNoName);
+    unsigned char& entry = t.names[parts.number];
+    const unsigned char spelling = spelling_of(parts.prefix, parts.suffix);
     // Two present names for one number, or a mixed-case one: the hashed lookup answers.
     if (entry != kNoName || spelling == kOtherName) {
       entry = kOtherName;
@@ -301,6 +331,11 @@ void make_numbered_table(numbered_table& t) {
     }
     entry = spelling | ((flags_at(place) & kListedRegular) ? kNumberListedRegular : 0);
   });
+  if (t.given_up || t.names.empty()) {
+    t.names = {};
+    t.given_up = true;
+    return;
+  }
   t.made = true;
 }
 
@@ -308,11 +343,16 @@ void make_numbered_table(numbered_table& t) {
 bool look_up_numbered(const std::string& name, name_lookup& out) {
   numbered_table& t = g_index.numbered;
   numbered_name parts;
-  if (!split_numbered(name, parts)) return false;
-  if (!in_family(t, parts)) {
-    t = numbered_table{};
-    t.prefix = folded(parts.prefix);
-    t.suffix = folded(parts.suffix);
+  if (!split_as_last_asked(t, name, parts)) {
+    if (!split_numbered(name, parts)) return false;
+    if (!in_family(t, parts)) {
+      t = numbered_table{};
+      t.prefix = folded(parts.prefix);
+      t.suffix = folded(parts.suffix);
+    }
+    t.asked_prefix = parts.prefix;
+    t.asked_suffix = parts.suffix;
+    t.asked_spelling = spelling_of(parts.prefix, parts.suffix);
   }
   if (t.given_up) return false;
   if (!t.made) {
@@ -320,11 +360,11 @@ bool look_up_numbered(const std::string& name, name_lookup& out) {
     make_numbered_table(t);
     if (!t.made) return false;
   }
-  if (parts.number < t.first || parts.number - t.first >= t.names.size()) return false;
-  const unsigned char entry = t.names[parts.number - t.first];
+  if (parts.number >= t.names.size()) return false;
+  const unsigned char entry = t.names[parts.number];
   const unsigned char spelling = entry & kSpellingBits;
   if (spelling == kNoName || spelling == kOtherName) return false;  // a miss, or a choice
-  const unsigned char asked = spelling_of(name);
+  const unsigned char asked = t.asked_spelling;
   if (asked == kOtherName) return false;
   out.exists = true;
   out.listed_regular = (entry & kNumberListedRegular) != 0;

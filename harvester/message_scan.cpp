@@ -1,5 +1,7 @@
 #include "message_scan.h"
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "channel.h"
@@ -147,6 +149,18 @@ void scan(scan_state& s, harvest_table& table) {
 }  // namespace
 
 Text message_file_name(float n) {
+  // The scan names every number it tries, nearly always a whole one above 0: its digits go in
+  // place, as number_text writes them.
+  if (n > 0 && n < 1e7f && n == std::trunc(n)) {
+    char name[2 + 7 + 4] = {'B', 'B'};
+    char digits[7];
+    char* first = digits + sizeof digits;
+    for (long v = static_cast<long>(n); v > 0; v /= 10) *--first = static_cast<char>('0' + v % 10);
+    const size_t count = static_cast<size_t>(digits + sizeof digits - first);
+    std::memcpy(name + 2, first, count);
+    std::memcpy(name + 2 + count, ".MSG", 4);
+    return Text(name, 2 + count + 4);
+  }
   const Text number = number_text(n);
   std::string_view digits = number;
   if (digits.front() == ' ') digits.remove_prefix(1);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "work_dir.h"
 
@@ -65,8 +66,18 @@ TEST_F(NameIndex, NumberedNamesAreFoundAsTheHashedIndexFindsThem) {
   cases.push_back({"BB400.MSG", {true, "bb400.msg", true}});
   cases.push_back({"bB400.msG", {true, "bb400.msg", true}});
 
-  for (int round = 1; round <= 3; ++round) {
-    for (const lookup_case& c : cases) {
+  // A scan asks for one spelling many times over, then perhaps another: the later rounds ask
+  // the names grouped by the spelling asked, in one order and then in the other.
+  std::vector<lookup_case> grouped;
+  for (bool upper_first : {true, false})
+    for (const lookup_case& c : cases)
+      if ((c.asked[0] == 'B') == upper_first) grouped.push_back(c);
+  std::vector<lookup_case> reversed(grouped.rbegin(), grouped.rend());
+
+  int round = 0;
+  for (const std::vector<lookup_case>* order : {&cases, &grouped, &reversed}) {
+    ++round;
+    for (const lookup_case& c : *order) {
       const name_lookup got = look_up_name(c.asked);
       EXPECT_EQ(got.exists, c.expected.exists) << "round " << round << ": " << c.asked;
       EXPECT_EQ(got.spelling, c.expected.spelling) << "round " << round << ": " << c.asked;
@@ -94,6 +105,21 @@ TEST_F(NameIndex, CreatedAndRemovedNumberedNamesShow) {
   EXPECT_FALSE(removed.exists);
   EXPECT_TRUE(look_up_name("bb61.msg").exists);
   EXPECT_EQ(look_up_name("bb61.msg").spelling, "BB61.MSG");
+}
+
+// A family whose numbers run far past the count of names gets no table by number (which would
+// take a byte per number up to the highest), and its names are found all the same.
+TEST_F(NameIndex, AFamilyWithAFarNumberIsStillFound) {
+  for (int n = 1; n <= 100; ++n) put(numbered("BB", n, ".MSG"), "x");
+  put("BB999999999.MSG", "x");
+  forget_directory_listing();
+  for (int round = 0; round < 2; ++round)
+    for (int n = 1; n <= 101; ++n) {
+      const name_lookup got = look_up_name(numbered("bb", n, ".msg"));
+      EXPECT_EQ(got.exists, n <= 100) << n;
+      EXPECT_EQ(got.spelling, n <= 100 ? numbered("BB", n, ".MSG") : numbered("bb", n, ".msg"));
+    }
+  EXPECT_EQ(look_up_name("bb999999999.msg").spelling, "BB999999999.MSG");
 }
 
 }  // namespace

@@ -46,6 +46,19 @@ std::string routes(int first, int last) {
   return crlf(lines);
 }
 
+// A message's name is "BB", the number as number_text writes it without its leading blank,
+// and ".MSG": whole numbers are put together directly, every other number the long way.
+TEST(MessageScan, MessageNamesFollowTheNumbersText) {
+  const struct {
+    float number;
+    const char* name;
+  } cases[] = {{1, "BB1.MSG"},        {9, "BB9.MSG"},         {10, "BB10.MSG"},
+               {4711, "BB4711.MSG"},  {65536, "BB65536.MSG"}, {9999999, "BB9999999.MSG"},
+               {1e7f, "BB1E+07.MSG"}, {0, "BB0.MSG"},         {-999, "BB-999.MSG"},
+               {1.5f, "BB1.5.MSG"},   {0.25f, "BB.25.MSG"}};
+  for (const auto& c : cases) EXPECT_EQ(message_file_name(c.number), c.name) << c.number;
+}
+
 TEST(MessageScan, FirstRunProbesAndFindsMessagesOneToTen) {
   harvest_station s;
   s.messages(1, 10);
