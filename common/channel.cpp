@@ -473,24 +473,28 @@ namespace {
 // not right after an LF, and the byte after the CR in the block too and no Ctrl-Z (which would
 // end the data there). Takes it and returns it as a view into the buffer, or returns false and
 // takes nothing; read_line_into reads any other line the long way, to the same result.
-bool take_plain_line(channel& c, std::string_view* line) {
+// `holds_lf`, when given, tells whether the line taken holds an LF.
+bool take_plain_line(channel& c, std::string_view* line, bool* holds_lf = nullptr) {
   if (c.end_mark || c.pos >= c.len) return false;
   const unsigned char* p = c.buffer.data() + c.pos;
   const unsigned char* e = c.buffer.data() + c.len;
-  const unsigned char* q = first_line_stop(p, e);
+  bool control_before = false;
+  const unsigned char* q = first_line_stop(p, e, control_before);
   if (e - q < 2 || q[0] != kCR || q[1] == kCtrlZ || (q > p && q[-1] == kLF) || q - p > kTextLimit)
     return false;
   *line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
   c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
+  if (holds_lf) *holds_lf = control_before && line->find('\n') != std::string_view::npos;
   return true;
 }
 
 }  // namespace
 
-std::string_view read_line_view(int number, Text& scratch) {
+std::string_view read_line_view(int number, Text& scratch, bool* holds_lf) {
   std::string_view line;
-  if (take_plain_line(reading_channel(number), &line)) return line;
+  if (take_plain_line(reading_channel(number), &line, holds_lf)) return line;
   read_line_into(number, scratch);
+  if (holds_lf) *holds_lf = scratch.find('\n') != Text::npos;
   return scratch;
 }
 

@@ -50,8 +50,9 @@ Text read_line(int channel);
 void read_line_into(int channel, Text& line);
 
 // read_line as a view: into the channel's buffer when the line lies there whole, otherwise
-// into `scratch`. Valid until the next read of that channel.
-std::string_view read_line_view(int channel, Text& scratch);
+// into `scratch`. Valid until the next read of that channel. When `holds_lf` is given, it tells
+// whether the line holds an LF, which the search for its end finds out as a rule.
+std::string_view read_line_view(int channel, Text& scratch, bool* holds_lf = nullptr);
 
 // Copies lines of input channel `from` to output channel `to` unchanged, as long as `keep`
 // accepts each, and returns how many it copied: the fast way through the many lines of a long

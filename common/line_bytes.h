@@ -40,8 +40,11 @@ inline uint64_t load(const unsigned char* p) {
 }  // namespace line_bytes_detail
 
 // The first byte in [p, e) that is a CR, a NUL or a Ctrl-Z: where a line's run of ordinary
-// bytes ends. `e` when there is none.
-inline const unsigned char* first_line_stop(const unsigned char* p, const unsigned char* e) {
+// bytes ends. `e` when there is none. `control_before` is set when a byte below 27 other than
+// those may stand before it (a TAB or an LF, say); when it stays false there is none, so a line
+// with no such byte, the usual one, is not searched again for one.
+inline const unsigned char* first_line_stop(const unsigned char* p, const unsigned char* e,
+                                            bool& control_before) {
   using namespace line_bytes_detail;
 #if defined(__SSE2__)
   const __m128i crs = _mm_set1_epi8(static_cast<char>(kCR));
@@ -49,11 +52,24 @@ inline const unsigned char* first_line_stop(const unsigned char* p, const unsign
   const __m128i zeros = _mm_setzero_si128();
   for (; e - p >= 16; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bytes up to 26 are rare within a line: the three that stop it are looked for only in
+    // sixteen bytes that hold one (the smaller of it and 26 is the byte itself).
+    const unsigned low =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, ctrl_zs), v)));
+    if (!low) continue;
     const __m128i stops = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, crs), _mm_cmpeq_epi8(v, zeros)), _mm_cmpeq_epi8(v, ctrl_zs));
-    if (int m = _mm_movemask_epi8(stops)) return p + std::countr_zero(static_cast<unsigned>(m));
+    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (!m) {
+      control_before = true;
+      continue;
+    }
+    const int at = std::countr_zero(m);
+    if (low & ((1u << at) - 1)) control_before = true;
+    return p + at;
   }
 #endif
+  control_before = true;  // the shorter steps below do not tell
   if constexpr (std::endian::native == std::endian::little) {
     for (; e - p >= 8; p += 8) {
       const uint64_t w = load(p);
@@ -64,6 +80,11 @@ inline const unsigned char* first_line_stop(const unsigned char* p, const unsign
   }
   while (p < e && *p != kCR && *p != 0 && *p != kCtrlZ) ++p;
   return p;
+}
+
+inline const unsigned char* first_line_stop(const unsigned char* p, const unsigned char* e) {
+  bool control_before = false;
+  return first_line_stop(p, e, control_before);
 }
 
 // The first byte in [p, e) that is below 14 (CR, LF, NUL, TAB and the other control bytes) or

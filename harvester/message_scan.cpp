@@ -97,13 +97,14 @@ head_outcome read_message_head(scan_state& s, harvest_table& table, float m, int
     at_statement(st_read_message);
     if (at_end(kMessageChannel)) break;
     // A view into the channel's buffer, valid until the next read of the message.
-    const std::string_view line = read_line_view(kMessageChannel, s.line);
+    bool holds_lf = false;
+    const std::string_view line = read_line_view(kMessageChannel, s.line, &holds_lf);
     s.miss_counter = 0;
     s.last_message_number = m;
     if (!is_route_line(line)) break;
     // A line holding an LF runs over LF-only line ends up to the next CR: it is not captured,
     // but it is a route line, so the head goes on with the next line.
-    if (line.find('\n') != std::string_view::npos) continue;
+    if (holds_lf) continue;
     at_statement(st_capture);
     if (capture_route_line(table, line)) return head_outcome::table_full;
   }

@@ -1,5 +1,7 @@
 #include "route_capture.h"
 
+#include <cstring>
+
 #include "channel.h"
 #include "harvest_channels.h"
 
@@ -12,8 +14,14 @@ std::string_view key_view(std::string_view line) {
 }
 
 // Distinct keys of up to 7 bytes give distinct numbers, none of them 0: the bytes, then the
-// length plus one in the low byte.
+// length plus one in the low byte (so keys of different lengths never meet, whatever order the
+// bytes of a seven-byte key are packed in).
 uint64_t key_number(std::string_view key) {
+  if (key.size() == 7) {  // the usual key, the seven bytes after "@", taken in one piece
+    uint64_t n = 0;
+    std::memcpy(&n, key.data(), 7);
+    return n << 8 | 8;
+  }
   uint64_t n = 0;
   for (char c : key) n = n << 8 | static_cast<unsigned char>(c);
   return n << 8 | (key.size() + 1);

@@ -61,6 +61,40 @@ TEST(LineBytes, FindTheFirstStopAsAByteByByteReadingDoes) {
   }
 }
 
+// The search for a line's end tells whether a byte below 27 stands before the stop: never
+// "none" when there is one, and exactly so wherever the sixteen-byte steps found the stop.
+TEST(LineBytes, TheLineStopTellsOfControlBytesBeforeIt) {
+  constexpr size_t kSize = 45;
+  for (unsigned char filler : kFillers) {
+    for (size_t at = 0; at < kSize; ++at) {
+      for (int value = 0; value < 256; ++value) {
+        std::vector<unsigned char> v(kSize, filler);
+        v[at] = static_cast<unsigned char>(value);
+        if (at + 1 < kSize) v[at + 1] = 13;
+        for (size_t from : {size_t{0}, size_t{1}, at}) {
+          if (from > at) continue;
+          bool control = false;
+          const unsigned char* got = first_line_stop(v.data() + from, v.data() + kSize, control);
+          const size_t stop = first_of(v, from, kSize, is_line_stop);
+          ASSERT_EQ(static_cast<size_t>(got - v.data()), stop);
+          bool any = false;
+          for (size_t i = from; i < stop; ++i) any |= v[i] < 27;
+          if (any) {
+            ASSERT_TRUE(control) << "filler " << int{filler} << ", byte " << value << " at " << at
+                                 << ", from " << from;
+          }
+#if defined(__SSE2__)
+          if (stop - from < (kSize - from) / 16 * 16) {
+            ASSERT_EQ(control, any) << "filler " << int{filler} << ", byte " << value << " at "
+                                    << at << ", from " << from;
+          }
+#endif
+        }
+      }
+    }
+  }
+}
+
 TEST(LineBytes, AnEmptyRangeOrOneWithoutStopsGivesItsEnd) {
   const unsigned char text[] = "R:930415/1532Z @:QX0ABC.#SOCAL.CA.USA.NA [ANYTOWN] Z:92001";
   const unsigned char* end = text + sizeof text - 1;  // without the NUL
