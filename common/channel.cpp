@@ -84,15 +84,15 @@ channel& writing_channel(int number) {
   return c;
 }
 
-[[noreturn]] void fail_system(long result, std::string_view name) {
+[[noreturn, gnu::cold, gnu::noinline]] void fail_system(long result, std::string_view name) {
   fail_system_on(static_cast<int>(-result), name);
 }
 
-[[noreturn]] void fail_too_long(const channel& c) {
+[[noreturn, gnu::cold, gnu::noinline]] void fail_too_long(const channel& c) {
   fail_described(kOutOfStringSpace, c.name, "line longer than 32767 bytes");
 }
 
-[[noreturn]] void fail_past_end(const channel& c) {
+[[noreturn, gnu::cold, gnu::noinline]] void fail_past_end(const channel& c) {
   fail_described(kInputPastEndOfFile, c.name, "read past the end of the file");
 }
 
@@ -138,7 +138,7 @@ void put_back(channel& c) {
 // Writes the waiting bytes out. With `whole_lines` only those up to the last LF among them go,
 // and the rest waits for the next write-out, so that a crash between two write-outs leaves
 // whole lines; a full buffer always holds an LF, as no line is longer than half of it.
-void write_out(channel& c, bool whole_lines = false) {
+[[gnu::noinline]] void write_out(channel& c, bool whole_lines = false) {
   if (c.cut_pending) {
     c.cut_pending = false;
     int r = fs.truncate(c.fd, 0);
@@ -179,7 +179,7 @@ void write_out(channel& c, bool whole_lines = false) {
   c.len = waiting;
 }
 
-void put_bytes(channel& c, const char* bytes, size_t n) {
+[[gnu::noinline]] void put_bytes(channel& c, const char* bytes, size_t n) {
   while (n > 0) {
     if (c.len == c.buffer.size()) write_out(c, true);
     size_t room = std::min(n, c.buffer.size() - c.len);
@@ -256,6 +256,60 @@ namespace {
 // open_file once the name has been looked up.
 void open_found_file(const name_lookup& found, channel_mode mode, int number);
 
+// Raises the failure of an open of `spelling` that the seam refused with `fd`.
+[[noreturn, gnu::cold]] void fail_open(const std::string& spelling, channel_mode mode, int fd) {
+  // A name with a directory part whose directory is missing: "Path not found".
+  size_t slash = spelling.rfind('/');
+  if (fd == -ENOENT && slash != std::string::npos) {
+    std::string directory = slash == 0 ? "/" : spelling.substr(0, slash);
+    int dir_fd = fs.open(directory.c_str(), open_directory);
+    if (dir_fd < 0) fail_on(kPathNotFound, directory, -dir_fd);
+    fs.close(dir_fd);
+  }
+  // The seam's own refusals, in words rather than the error numbers that carry them.
+  if (fd == -EINVAL)
+    fail_described(kPathFileAccessError, spelling,
+                   "not a regular file (a FIFO, a device or a socket)");
+  if (fd == -ELOOP && mode != mode_input)
+    fail_described(kPathFileAccessError, spelling,
+                   "a symbolic link, which is never written through");
+  fail_system(fd, spelling);
+}
+
+// Where appending to the file open on `fd` begins: at the first Ctrl-Z among its last 128
+// bytes, else at its end; the file is positioned there. On a failure `fd` is closed and the
+// failure raised.
+[[gnu::noinline]] long append_start(int fd, const std::string& spelling) {
+  long size = fs.seek(fd, 0, 1);
+  long r = size;
+  long start = 0;
+  if (size > 0) {
+    long from = std::max(0L, size - 128);
+    unsigned char tail[128];
+    long got = 0;
+    r = fs.seek(fd, from, 0);
+    while (r >= 0 && got < size - from) {
+      r = fs.read(fd, tail + got, static_cast<unsigned long>(size - from - got));
+      if (r == 0) break;
+      if (r > 0) got += r;
+    }
+    start = size;
+    if (r >= 0) {
+      for (long i = 0; i < got; ++i)
+        if (tail[i] == kCtrlZ) {
+          start = from + i;
+          break;
+        }
+      r = fs.seek(fd, start, 0);
+    }
+  }
+  if (r < 0) {
+    fs.close(fd);
+    fail_system(r, spelling);
+  }
+  return start;
+}
+
 }  // namespace
 
 void open_file(const Text& name, channel_mode mode, int number) {
@@ -285,57 +339,10 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
                          : found.listed_regular ? open_reading_listed
                                                 : open_reading;
   int fd = fs.open(found.spelling.c_str(), kind);
-  if (fd < 0) {
-    // A name with a directory part whose directory is missing: "Path not found".
-    size_t slash = found.spelling.rfind('/');
-    if (fd == -ENOENT && slash != std::string::npos) {
-      std::string directory = slash == 0 ? "/" : found.spelling.substr(0, slash);
-      int dir_fd = fs.open(directory.c_str(), open_directory);
-      if (dir_fd < 0) fail_on(kPathNotFound, directory, -dir_fd);
-      fs.close(dir_fd);
-    }
-    // The seam's own refusals, in words rather than the error numbers that carry them.
-    if (fd == -EINVAL)
-      fail_described(kPathFileAccessError, found.spelling,
-                     "not a regular file (a FIFO, a device or a socket)");
-    if (fd == -ELOOP && mode != mode_input)
-      fail_described(kPathFileAccessError, found.spelling,
-                     "a symbolic link, which is never written through");
-    fail_system(fd, found.spelling);
-  }
+  if (fd < 0) fail_open(found.spelling, mode, fd);
   if (!found.exists) note_file_created(found.spelling);
   c.created = !found.exists;
-
-  long start = 0;
-  if (mode == mode_append) {
-    // Writing begins at the first Ctrl-Z among the last 128 bytes, else at the end.
-    long size = fs.seek(fd, 0, 1);
-    long r = size;
-    if (size > 0) {
-      long from = std::max(0L, size - 128);
-      unsigned char tail[128];
-      long got = 0;
-      r = fs.seek(fd, from, 0);
-      while (r >= 0 && got < size - from) {
-        r = fs.read(fd, tail + got, static_cast<unsigned long>(size - from - got));
-        if (r == 0) break;
-        if (r > 0) got += r;
-      }
-      start = size;
-      if (r >= 0) {
-        for (long i = 0; i < got; ++i)
-          if (tail[i] == kCtrlZ) {
-            start = from + i;
-            break;
-          }
-        r = fs.seek(fd, start, 0);
-      }
-    }
-    if (r < 0) {
-      fs.close(fd);
-      fail_system(r, found.spelling);
-    }
-  }
+  const long start = mode == mode_append ? append_start(fd, found.spelling) : 0;
 
   c.open = true;
   c.mode = mode;
@@ -498,7 +505,7 @@ std::string_view read_line_view(int number, Text& scratch, bool* holds_lf) {
   return scratch;
 }
 
-void read_line_into(int number, Text& line) {
+[[gnu::noinline]] void read_line_into(int number, Text& line) {
   channel& c = reading_channel(number);
   std::string_view plain;
   if (take_plain_line(c, &plain)) {

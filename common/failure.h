@@ -36,8 +36,11 @@ struct Failure {
 // The fixed message of a failure number ("File not found"); "Unprintable error" for others.
 const char* failure_message(int number);
 
+// The raising procedures below are the rare path of every caller: they are compiled out of line
+// and apart (cold), so that the code around their calls stays compact.
+
 // Raises failure `number` at the current statement.
-[[noreturn]] void fail(int number);
+[[noreturn, gnu::cold, gnu::noinline]] void fail(int number);
 
 // --- What a failure was on ---
 //
@@ -49,18 +52,21 @@ const char* failure_message(int number);
 // nothing and clears the record, so a record never outlives the failure it belongs to.
 
 // Raises `number` on `subject`, the system error `system_error` (an errno value) behind it.
-[[noreturn]] void fail_on(int number, std::string_view subject, int system_error);
+[[noreturn, gnu::cold, gnu::noinline]] void fail_on(int number, std::string_view subject,
+                                                    int system_error);
 
 // Raises the failure that system error `system_error` stands for, on `subject`.
-[[noreturn]] void fail_system_on(int system_error, std::string_view subject);
+[[noreturn, gnu::cold, gnu::noinline]] void fail_system_on(int system_error,
+                                                           std::string_view subject);
 
 // Raises `number` on `subject` with `words` saying what was being read and where
 // ("line longer than 32767 bytes").
-[[noreturn]] void fail_described(int number, std::string_view subject, std::string_view words);
+[[noreturn, gnu::cold, gnu::noinline]] void fail_described(int number, std::string_view subject,
+                                                           std::string_view words);
 
 // Raises `number` in place of the failure recorded last, keeping its record (a failure that a
 // caller turns into another).
-[[noreturn]] void fail_keeping_record(int number);
+[[noreturn, gnu::cold, gnu::noinline]] void fail_keeping_record(int number);
 
 // The record itself, for cleanup that runs after a failure and may fail on its own: take it
 // before, put it back after.

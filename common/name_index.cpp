@@ -167,7 +167,7 @@ void for_each_record(F each) {
 
 // Builds the table afresh, at most two thirds full, with room for files a run creates: once
 // after the listing, and again whenever the files the run creates have filled it.
-void build_slots() {
+[[gnu::noinline]] void build_slots() {
   const size_t names = g_index.names;
   g_index.slots.assign(names + names / 2 + 16, 0);
   g_index.tags.assign(g_index.slots.size(), 0);
@@ -178,12 +178,8 @@ void add_listed_name(void*, const char* name, bool regular) {
   add_record(name, regular ? kPresent | kListedRegular : kPresent);
 }
 
-void ensure_listed() {
-  if (g_index.listed) {
-    if (g_index.listing_failure)
-      fail_on(g_index.listing_failure, g_directory_name, g_index.listing_error);
-    return;
-  }
+// Lists the current directory into a fresh index; once a run, kept out of the lookups' way.
+[[gnu::noinline]] void list_current_directory() {
   g_index = index_state{};
   g_index.listed = true;
   int r = fs.list_directory(".", add_listed_name, nullptr);
@@ -195,6 +191,14 @@ void ensure_listed() {
     fail_on(g_index.listing_failure, g_directory_name, g_index.listing_error);
   }
   build_slots();
+}
+
+void ensure_listed() {
+  if (!g_index.listed) {
+    list_current_directory();
+  } else if (g_index.listing_failure) {
+    fail_on(g_index.listing_failure, g_directory_name, g_index.listing_error);
+  }
 }
 
 // Calls `each(place)` for every name that equals `name` with letter case disregarded.
@@ -310,7 +314,7 @@ bool in_family(const numbered_table& t, const numbered_name& parts) {
 // Makes the family's table in one walk over the names: one byte per number from 0 to the
 // highest present one. A family holding a number of 4 times the names of the directory plus
 // 1024 or more gets none, so the table costs a few bytes a name at most.
-void make_numbered_table(numbered_table& t) {
+[[gnu::cold, gnu::noinline]] void make_numbered_table(numbered_table& t) {
   const size_t limit = 4 * size_t{g_index.names} + 1024;
   for_each_record([&](uint32_t place, std::string_view name) {
     numbered_name parts;
@@ -399,17 +403,8 @@ bool earlier(uint32_t best, uint32_t place) {
   return best == kNoPlace || std::strcmp(name_at(place), name_at(best)) < 0;
 }
 
-}  // namespace
-
-bool same_file_name(const std::string& a, const std::string& b) {
-  return folded_equal_view(a, b);
-}
-
-name_lookup look_up_name(const std::string& name) {
-  if (name_has_directory(name)) return {true, name, false};
-  ensure_listed();
-  name_lookup numbered{false, std::string(), false};
-  if (look_up_numbered(name, numbered)) return numbered;
+// look_up_name by the hashed index; kept apart from the numbered table's quick answers.
+[[gnu::noinline]] name_lookup look_up_hashed(const std::string& name) {
   uint32_t exact = kNoPlace, first_present = kNoPlace, first_known = kNoPlace;
   for_each_match(name, [&](uint32_t place) {
     const bool present = flags_at(place) & kPresent;
@@ -425,7 +420,21 @@ name_lookup look_up_name(const std::string& name) {
   return {false, name, false};
 }
 
-void note_file_created(const std::string& spelling) {
+}  // namespace
+
+bool same_file_name(const std::string& a, const std::string& b) {
+  return folded_equal_view(a, b);
+}
+
+name_lookup look_up_name(const std::string& name) {
+  if (name_has_directory(name)) return {true, name, false};
+  ensure_listed();
+  name_lookup numbered{false, std::string(), false};
+  if (look_up_numbered(name, numbered)) return numbered;
+  return look_up_hashed(name);
+}
+
+[[gnu::noinline]] void note_file_created(const std::string& spelling) {
   if (name_has_directory(spelling) || !g_index.listed || g_index.listing_failure) return;
   numbered_name_changed(spelling);
   // What the listing showed no longer holds for a file made since.

@@ -80,8 +80,12 @@ bool first_confirmed_miss(scan_state& s, float* number) {
 // Reads the route lines at the head of message m. A message that cannot be opened is reported
 // in `open_failure` rather than raised. When a number missed before m turns out to be there,
 // nothing of m is read and `back_to` is that number.
-head_outcome read_message_head(scan_state& s, harvest_table& table, float m, int* open_failure,
-                               float* back_to) {
+// This is the step the scan takes tens of thousands of times, between system calls that leave
+// the processor's caches and predictors cold: it is compiled as one piece (every call in it that
+// can be inlined is), so that it makes few calls besides the system's. The rare paths it reaches
+// (failures, the listing, the slow line reader) are kept out of line where they are defined.
+[[gnu::flatten]] head_outcome read_message_head(scan_state& s, harvest_table& table, float m,
+                                                int* open_failure, float* back_to) {
   at_statement(st_open_message);
   bool by_index = false;
   *open_failure = open_input_file(message_file_name(m), kMessageChannel, &by_index);
@@ -149,6 +153,21 @@ void scan(scan_state& s, harvest_table& table) {
 
 }  // namespace
 
+namespace {
+
+// message_file_name the long way, for a number that is not whole or not above 0.
+[[gnu::noinline]] Text message_file_name_from_text(float n) {
+  const Text number = number_text(n);
+  std::string_view digits = number;
+  if (digits.front() == ' ') digits.remove_prefix(1);
+  Text name;
+  name.reserve(digits.size() + 6);
+  name.append("BB").append(digits).append(".MSG");
+  return name;
+}
+
+}  // namespace
+
 Text message_file_name(float n) {
   // The scan names every number it tries, nearly always a whole one above 0: its digits go in
   // place, as number_text writes them.
@@ -162,14 +181,7 @@ Text message_file_name(float n) {
     std::memcpy(name + 2 + count, ".MSG", 4);
     return Text(name, 2 + count + 4);
   }
-  const Text number = number_text(n);
-  std::string_view digits = number;
-  if (digits.front() == ' ') digits.remove_prefix(1);
-  // Put together in one piece: the scan names every number it tries.
-  Text name;
-  name.reserve(digits.size() + 6);
-  name.append("BB").append(digits).append(".MSG");
-  return name;
+  return message_file_name_from_text(n);
 }
 
 bool is_miss(int failure_number) {
