@@ -68,6 +68,11 @@ check_deb() {
   for program in talviren morskale; do
     got=$(readelf -h "$unpacked/usr/bin/$program" | sed -n 's/^ *Machine: *//p')
     [ "$got" = "$machine" ] || fail "$arch: $program is for '$got', not '$machine'"
+    # The C++ runtime is linked in: the C library (with its maths part and its loader) is all a
+    # program needs.
+    got=$(readelf -d "$unpacked/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+      grep -vE '^(lib[cm]\.so\.6|ld-linux[-a-z0-9_.]*\.so\.[0-9]+)$' || true)
+    [ -z "$got" ] || fail "$arch: $program needs more than the C library: $got"
     got=$("${emulator[@]}" "$unpacked/usr/bin/$program" --version) ||
       fail "$arch: $program --version failed"
     [ "$got" = "$program $version" ] ||
@@ -93,18 +98,20 @@ check_deb() {
   [ -z "$unexpected" ] || fail "$arch: the package holds more than the runtime pieces:
 $unexpected"
 
-  # Control fields: version, architecture, and the target's own library packages in Depends,
-  # each with a version (no cross package, no architecture qualifier).
+  # Control fields: version, architecture, and the target's own C library in Depends, with a
+  # version (no cross package, no architecture qualifier). The C++ runtime is linked in, so no
+  # C++ library package is needed.
   echo "-- control"
   dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$arch: package version is not $version"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$arch: wrong Architecture"
-  local depends library
+  local depends
   depends=$(dpkg-deb -f "$deb" Depends)
-  for library in libc6 libstdc++6; do
-    grep -qE "(^|, )${library//+/\\+} \(>= [0-9][^)]*\)" <<<"$depends" ||
-      fail "$arch: Depends names no versioned $library: '$depends'"
-  done
+  grep -qE "(^|, )libc6 \(>= [0-9][^)]*\)" <<<"$depends" ||
+    fail "$arch: Depends names no versioned libc6: '$depends'"
+  if grep -qE "libstdc|libgcc" <<<"$depends"; then
+    fail "$arch: Depends names the C++ runtime, which the programs link in: '$depends'"
+  fi
   if grep -qE ':|-cross' <<<"$depends"; then
     fail "$arch: Depends names cross or architecture-qualified packages: '$depends'"
   fi
