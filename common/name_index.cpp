@@ -16,7 +16,7 @@ namespace {
 // each name's hash beside every slot. A message directory holds tens of thousands of names and
 // the scan looks one up per message, so the layout is chosen for that: a lookup reads the slots
 // of its probe and, as a rule, only the one name that matches, and the whole index costs about
-// 20 bytes a name (the name, two bytes more, and 1.5 slots of 5 bytes).
+// 20 bytes a name (the name, two bytes more, and 1.25 slots of 5 bytes).
 //
 // The pool is a list of chunks of at most kChunkSize bytes. Only the first grows as it fills
 // (a small directory asks for little memory); the others are made at their full size and never
@@ -32,10 +32,11 @@ constexpr unsigned char kListedRegular = 2;  // the listing showed a regular fil
 // after another: a hashed lookup of each waits for memory at every one. Once one such family has
 // been asked for often, what its present names are is gathered into a table by number, one byte
 // each, which the following lookups read in step. The table answers only where the hashed lookup
-// gives the same: a number written without leading zeros that has at most one present name of
-// the family (letter case disregarded), spelled in upper or in lower case. Anything else goes to
-// the hashed index, and so does every lookup of the family once the program has created or
-// removed a name of it.
+// gives the same: a number written without leading zeros that has one present name of the family
+// (letter case disregarded), spelled in upper or in lower case, or none while no name of the
+// family has gone since the listing (a gone name would lend a missing file its spelling).
+// Anything else goes to the hashed index, and so does every lookup of the family once the
+// program has created or removed a name of it.
 constexpr unsigned char kNoName = 0, kUpperName = 1, kLowerName = 2, kOtherName = 3;
 constexpr unsigned char kSpellingBits = 3;
 constexpr unsigned char kNumberListedRegular = 4;  // beside kUpperName or kLowerName
@@ -50,6 +51,7 @@ struct numbered_table {
   int asks = 0;                      // its lookups so far
   bool made = false;                 // `names` is the family's
   bool given_up = false;             // the table cannot be made or no longer holds
+  bool misses_known = true;          // no name of the family had gone when it was made
   std::vector<unsigned char> names;  // per number from 0 to the highest present: spelling, kind
 };
 
@@ -165,11 +167,12 @@ void for_each_record(F each) {
   }
 }
 
-// Builds the table afresh, at most two thirds full, with room for files a run creates: once
-// after the listing, and again whenever the files the run creates have filled it.
+// Builds the table afresh, at most four fifths full, with room for files a run creates: once
+// after the listing, and again whenever the files the run creates have filled it. (Lookups of
+// numbered names, the many, go to their own table; the slots are kept small.)
 [[gnu::noinline]] void build_slots() {
   const size_t names = g_index.names;
-  g_index.slots.assign(names + names / 2 + 16, 0);
+  g_index.slots.assign(names + names / 4 + 64, 0);
   g_index.tags.assign(g_index.slots.size(), 0);
   for_each_record([](uint32_t place, std::string_view) { place_in_slots(place); });
 }
@@ -316,11 +319,16 @@ bool in_family(const numbered_table& t, const numbered_name& parts) {
 // 1024 or more gets none, so the table costs a few bytes a name at most.
 [[gnu::cold, gnu::noinline]] void make_numbered_table(numbered_table& t) {
   const size_t limit = 4 * size_t{g_index.names} + 1024;
+  // Room for numbers up to the count of names, the usual family of messages 1 to n, so that the
+  // table is not moved as it grows; memory beyond its highest number is never touched.
+  t.names.reserve(g_index.names + 1024);
   for_each_record([&](uint32_t place, std::string_view name) {
     numbered_name parts;
-    if (t.given_up || !(flags_at(place) & kPresent) || !split_numbered(name, parts) ||
-        !in_family(t, parts))
+    if (t.given_up || !split_numbered(name, parts) || !in_family(t, parts)) return;
+    if (!(flags_at(place) & kPresent)) {
+      t.misses_known = false;
       return;
+    }
     if (parts.number >= limit) {
       t.given_up = true;
       return;
@@ -335,9 +343,8 @@ bool in_family(const numbered_table& t, const numbered_name& parts) {
     }
     entry = spelling | ((flags_at(place) & kListedRegular) ? kNumberListedRegular : 0);
   });
-  if (t.given_up || t.names.empty()) {
+  if (t.given_up) {
     t.names = {};
-    t.given_up = true;
     return;
   }
   t.made = true;
@@ -364,10 +371,16 @@ bool look_up_numbered(const std::string& name, name_lookup& out) {
     make_numbered_table(t);
     if (!t.made) return false;
   }
-  if (parts.number >= t.names.size()) return false;
-  const unsigned char entry = t.names[parts.number];
+  const unsigned char entry = parts.number < t.names.size() ? t.names[parts.number] : kNoName;
   const unsigned char spelling = entry & kSpellingBits;
-  if (spelling == kNoName || spelling == kOtherName) return false;  // a miss, or a choice
+  if (spelling == kNoName) {  // no file of that name: missing, under the name asked
+    if (!t.misses_known) return false;
+    out.exists = false;
+    out.listed_regular = false;
+    out.spelling = name;
+    return true;
+  }
+  if (spelling == kOtherName) return false;  // a choice between names, or a mixed-case one
   const unsigned char asked = t.asked_spelling;
   if (asked == kOtherName) return false;
   out.exists = true;
@@ -444,7 +457,7 @@ name_lookup look_up_name(const std::string& name) {
     return;
   }
   place = add_record(spelling.c_str(), kPresent);
-  if (3 * size_t{g_index.names} < 2 * g_index.slots.size())
+  if (5 * size_t{g_index.names} < 4 * g_index.slots.size())
     place_in_slots(place);
   else
     build_slots();

@@ -107,6 +107,26 @@ TEST_F(NameIndex, CreatedAndRemovedNumberedNamesShow) {
   EXPECT_EQ(look_up_name("bb61.msg").spelling, "BB61.MSG");
 }
 
+// A name of the family that was there at the listing and is gone since lends its spelling to the
+// missing file, in the rounds answered by the table of numbers too; other numbers stay missing
+// under the name asked.
+TEST_F(NameIndex, AGoneNumberedNameLendsItsSpellingToTheMissingFile) {
+  for (int n = 1; n <= 100; ++n) put(numbered("BB", n, ".MSG"), "x");
+  put("bb150.msg", "x");
+  forget_directory_listing();
+  look_up_name("BB1.MSG");  // lists the directory
+  ASSERT_EQ(::unlink("bb150.msg"), 0);
+  note_file_removed("bb150.msg");
+  for (int round = 0; round < 3; ++round) {
+    for (int n = 1; n <= 100; ++n) look_up_name(numbered("BB", n, ".MSG"));
+    const name_lookup gone = look_up_name("BB150.MSG"), never = look_up_name("BB151.MSG");
+    EXPECT_FALSE(gone.exists);
+    EXPECT_EQ(gone.spelling, "bb150.msg") << round;
+    EXPECT_FALSE(never.exists);
+    EXPECT_EQ(never.spelling, "BB151.MSG") << round;
+  }
+}
+
 // A family whose numbers run far past the count of names gets no table by number (which would
 // take a byte per number up to the highest), and its names are found all the same.
 TEST_F(NameIndex, AFamilyWithAFarNumberIsStillFound) {
