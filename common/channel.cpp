@@ -557,32 +557,19 @@ std::string_view read_line_view(int number, Text& scratch, bool* holds_lf) {
   }
 }
 
-long copy_usual_lines(int from, int to, bool (*keep)(const void* context, std::string_view line),
-                      const void* context) {
+std::string_view unread_buffered_bytes(int from, int to) {
+  channel& in = reading_channel(from);
+  writing_channel(to);
+  if (in.end_mark || in.pos >= in.len) return {};
+  return std::string_view(reinterpret_cast<const char*>(in.buffer.data()) + in.pos,
+                          in.len - in.pos);
+}
+
+void pass_buffered_bytes(int from, int to, size_t n) {
   channel& in = reading_channel(from);
   channel& out = writing_channel(to);
-  if (in.end_mark || in.pos >= in.len) return 0;
-  const unsigned char* start = in.buffer.data() + in.pos;
-  const unsigned char* e = in.buffer.data() + in.len;
-  const unsigned char* p = start;
-  long lines = 0;
-  while (p < e) {
-    // A usual line: no byte below 14 and no Ctrl-Z before its CR, an LF right after it, both in
-    // the block.
-    const unsigned char* q = first_control_byte(p, e);
-    if (e - q < 2 || q[0] != kCR || q[1] != kLF || q - p > kTextLimit) break;
-    if (!keep(context,
-              std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p))))
-      break;
-    p = q + 2;
-    ++lines;
-  }
-  // The lines as they stand are what write_line would make of them: the bytes, then CR LF.
-  if (p > start) {
-    put_bytes(out, reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-    in.pos += static_cast<size_t>(p - start);
-  }
-  return lines;
+  put_bytes(out, reinterpret_cast<const char*>(in.buffer.data()) + in.pos, n);
+  in.pos += n;
 }
 
 bool at_end(int number) {

@@ -13,6 +13,10 @@
 //   system failures            as failure_from_system_error maps them; a short write "Disk full"
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
+#include "line_bytes.h"
 #include "text.h"
 
 enum channel_mode { mode_input, mode_output, mode_append };
@@ -54,6 +58,13 @@ void read_line_into(int channel, Text& line);
 // whether the line holds an LF, which the search for its end finds out as a rule.
 std::string_view read_line_view(int channel, Text& scratch, bool* holds_lf = nullptr);
 
+// The bytes input channel `from` holds in its buffer and has not handed out yet, for passing on
+// to output channel `to` as they stand ("" at the end of the data, or when a read is due). The
+// view is valid until the next read of `from`.
+std::string_view unread_buffered_bytes(int from, int to);
+// Writes the first `n` of those bytes to `to` and takes them from `from`'s buffer.
+void pass_buffered_bytes(int from, int to, size_t n);
+
 // Copies lines of input channel `from` to output channel `to` unchanged, as long as `keep`
 // accepts each, and returns how many it copied: the fast way through the many lines of a long
 // file that a program passes on as they are. A line is copied only when it is a usual one: it
@@ -61,8 +72,28 @@ std::string_view read_line_view(int channel, Text& scratch, bool* holds_lf = nul
 // TAB ...) and no Ctrl-Z. It stops before the first line that is not, or that `keep` refuses
 // (`keep` sees the line without its CR LF); the caller reads that one as usual. What the two
 // files hold afterwards is what read_line followed by write_line, line by line, would give.
-long copy_usual_lines(int from, int to, bool (*keep)(const void* context, std::string_view line),
-                      const void* context);
+// (A template, so that the test a caller gives is compiled into the loop over the lines.)
+template <typename Keep>
+long copy_usual_lines(int from, int to, Keep keep) {
+  const std::string_view bytes = unread_buffered_bytes(from, to);
+  const unsigned char* start = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* e = start + bytes.size();
+  const unsigned char* p = start;
+  long lines = 0;
+  while (p < e) {
+    // A usual line: no byte below 14 and no Ctrl-Z before its CR, an LF right after it, both in
+    // the buffer.
+    const unsigned char* q = first_control_byte(p, e);
+    if (e - q < 2 || q[0] != '\r' || q[1] != '\n' || q - p > kTextLimit) break;
+    if (!keep(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p))))
+      break;
+    p = q + 2;
+    ++lines;
+  }
+  // The lines as they stand are what write_line would make of them: the bytes, then CR LF.
+  if (p > start) pass_buffered_bytes(from, to, static_cast<size_t>(p - start));
+  return lines;
+}
 
 // open_file for input that reports the failure instead of raising it: 0 when the file is open,
 // otherwise the failure's number (a missing file costs no system call and no unwinding). When

@@ -21,20 +21,6 @@ struct taken_calls {
   void add(std::string_view record) { calls.insert(call_code(record)); }
 };
 
-// What decides whether a lookup-file line passes unchanged before anything of the table is
-// written: no record is left, or the line's ordering key is lower than the next record's.
-struct passing_lines {
-  bool records_left = false;
-  uint64_t next_key = 0;
-};
-
-// A line whose key is lower than the next record's is written as it stands: the record neither
-// goes before it nor can hold its call (the same call would be the same key).
-bool line_passes(const void* context, std::string_view line) {
-  const passing_lines& p = *static_cast<const passing_lines*>(context);
-  return !p.records_left || ordering_key_code(line) < p.next_key;
-}
-
 // Counts a record the merge has just logged, and lists it when the caller asked for the list.
 void note_logged(merge_counts& counts, int slot, const std::string_view* replaced) {
   if (replaced)
@@ -94,8 +80,13 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
       keyed_index = merge_index;
       next_key = ordering_key_code(table.record(merge_index));
     }
-    const passing_lines passing{merge_index <= count, next_key};
-    copy_usual_lines(kLookupChannel, kNewLookupChannel, line_passes, &passing);
+    // A line whose key is lower than the next record's passes as it stands: the record neither
+    // goes before it nor can hold its call (the same call would be the same key). With no
+    // record left every line passes.
+    const bool records_left = merge_index <= count;
+    copy_usual_lines(kLookupChannel, kNewLookupChannel, [&](std::string_view line) {
+      return !records_left || ordering_key_code(line) < next_key;
+    });
     if (at_end(kLookupChannel)) break;
 
     // The line as a view into the input buffer, valid until the next read of the lookup file.
