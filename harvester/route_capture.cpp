@@ -1,5 +1,6 @@
 #include "route_capture.h"
 
+#include <bit>
 #include <cstring>
 
 #include "channel.h"
@@ -17,10 +18,15 @@ std::string_view key_view(std::string_view line) {
 // length plus one in the low byte (so keys of different lengths never meet, whatever order the
 // bytes of a seven-byte key are packed in).
 uint64_t key_number(std::string_view key) {
-  if (key.size() == 7) {  // the usual key, the seven bytes after "@", taken in one piece
-    uint64_t n = 0;
-    std::memcpy(&n, key.data(), 7);
-    return n << 8 | 8;
+  // The usual key, the seven bytes after "@", in two overlapping loads that share the fourth
+  // byte (one load of seven bytes would go through memory and wait there).
+  if constexpr (std::endian::native == std::endian::little) {
+    if (key.size() == 7) {
+      uint32_t low = 0, high = 0;
+      std::memcpy(&low, key.data(), 4);
+      std::memcpy(&high, key.data() + 3, 4);
+      return (uint64_t{low} | uint64_t{high} << 24) << 8 | 8;
+    }
   }
   uint64_t n = 0;
   for (char c : key) n = n << 8 | static_cast<unsigned char>(c);

@@ -76,12 +76,14 @@ TEST_F(Capture, AppendsTheFirstLineOfEachStationAndSaysWhenTheTableIsFull) {
 }
 
 TEST_F(Capture, KeysThatDifferInOneByteOrInLengthAreDifferentStations) {
-  // Keys alike but for their length, a blank, the order of their bytes, the last of seven
-  // bytes, or a high byte: each is a station of its own.
-  const Text keys[] = {"",         "A",       "A ",       " A",      "AB",     "BA",
-                       "ABCDEF",   "ABCDEFG", "ABCDEFH",  "BBCDEFG", "\xff",
+  // Keys alike but for their length, a blank, the order of their bytes, any one of seven bytes,
+  // or a high byte: each is a station of its own.
+  const Text keys[] = {"",         "A",       "A ",       " A",
+                       "AB",       "BA",      "ABCDEF",   "ABCDEFG",
+                       "ABCDEFH",  "BBCDEFG", "\xff",
                        "\xff\x41",  // 0xFF, then "A"
-                       "A\xff",    "\x01",    "\x01\x01", "ABCDEG",  "ABDDEFG"};
+                       "A\xff",    "\x01",    "\x01\x01", "ABCDEG",
+                       "ABDDEFG",  "ABCXEFG", "ABCDXFG",  "\xff\xff\xff\xff\xff\xff\xff"};
   harvest_table table;
   open_file("LOOKUP.IN", mode_append, kHarvestChannel);
   for (int round = 0; round < 2; ++round)
