@@ -261,18 +261,24 @@ bool bytes_at(std::string_view name, size_t at, std::string_view t) {
   return true;
 }
 
-// split_numbered for a name spelled as the family was last asked for: that prefix and that
-// suffix byte for byte around the number. The prefix holds no digit and the suffix begins with
-// none, so the split is the one split_numbered makes.
-bool split_as_last_asked(const numbered_table& t, std::string_view name, numbered_name& out) {
-  const size_t first = t.asked_prefix.size();
+// split_numbered for a name made of `prefix` and `suffix` byte for byte around the number, as
+// another name split before. That prefix holds no digit and that suffix begins with none, so
+// the split is the one split_numbered makes.
+bool split_like(std::string_view prefix, std::string_view suffix, std::string_view name,
+                numbered_name& out) {
+  const size_t first = prefix.size();
   size_t end = 0;
   uint32_t number = 0;
-  if (!bytes_at(name, 0, t.asked_prefix) || !number_at(name, first, number, end) ||
-      name.size() - end != t.asked_suffix.size() || !bytes_at(name, end, t.asked_suffix))
+  if (!bytes_at(name, 0, prefix) || !number_at(name, first, number, end) ||
+      name.size() - end != suffix.size() || !bytes_at(name, end, suffix))
     return false;
   out = {name.substr(0, first), name.substr(end), number};
   return true;
+}
+
+// split_numbered for a name spelled as the family was last asked for.
+bool split_as_last_asked(const numbered_table& t, std::string_view name, numbered_name& out) {
+  return split_like(t.asked_prefix, t.asked_suffix, name, out);
 }
 
 bool folded_equal_view(std::string_view a, std::string_view b) {
@@ -317,14 +323,26 @@ bool in_family(const numbered_table& t, const numbered_name& parts) {
 // Makes the family's table in one walk over the names: one byte per number from 0 to the
 // highest present one. A family holding a number of 4 times the names of the directory plus
 // 1024 or more gets none, so the table costs a few bytes a name at most.
-[[gnu::cold, gnu::noinline]] void make_numbered_table(numbered_table& t) {
+[[gnu::noinline]] void make_numbered_table(numbered_table& t) {
   const size_t limit = 4 * size_t{g_index.names} + 1024;
   // Room for numbers up to the count of names, the usual family of messages 1 to n, so that the
   // table is not moved as it grows; memory beyond its highest number is never touched.
   t.names.reserve(g_index.names + 1024);
+  // The names of a family on disk are mostly spelled alike: a name spelled like the family's
+  // name before it is split, and classed, without folding a letter.
+  std::string_view seen_prefix, seen_suffix;
+  unsigned char seen_spelling = kOtherName;
   for_each_record([&](uint32_t place, std::string_view name) {
     numbered_name parts;
-    if (t.given_up || !split_numbered(name, parts) || !in_family(t, parts)) return;
+    if (t.given_up) return;
+    unsigned char spelling = seen_spelling;
+    if (!split_like(seen_prefix, seen_suffix, name, parts) || seen_spelling == kOtherName) {
+      if (!split_numbered(name, parts) || !in_family(t, parts)) return;
+      spelling = spelling_of(parts.prefix, parts.suffix);
+      seen_prefix = parts.prefix;  // views into the pool, which does not move
+      seen_suffix = parts.suffix;
+      seen_spelling = spelling;
+    }
     if (!(flags_at(place) & kPresent)) {
       t.misses_known = false;
       return;
@@ -335,7 +353,6 @@ bool in_family(const numbered_table& t, const numbered_name& parts) {
     }
     if (parts.number >= t.names.size()) t.names.resize(parts.number + 1, kNoName);
     unsigned char& entry = t.names[parts.number];
-    const unsigned char spelling = spelling_of(parts.prefix, parts.suffix);
     // Two present names for one number, or a mixed-case one: the hashed lookup answers.
     if (entry != kNoName || spelling == kOtherName) {
       entry = kOtherName;
