@@ -1,7 +1,6 @@
 #include "message_scan.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "channel.h"
@@ -172,14 +171,15 @@ Text message_file_name(float n) {
   // The scan names every number it tries, nearly always a whole one above 0: its digits go in
   // place, as number_text writes them.
   if (n > 0 && n < 1e7f && n == std::trunc(n)) {
-    char name[2 + 7 + 4] = {'B', 'B'};
-    char digits[7];
-    char* first = digits + sizeof digits;
+    // Written from its end: ".MSG", the digits, "BB".
+    char name[2 + 7 + 4];
+    char* const end = name + sizeof name;
+    char* first = end;
+    for (const char c : {'G', 'S', 'M', '.'}) *--first = c;
     for (long v = static_cast<long>(n); v > 0; v /= 10) *--first = static_cast<char>('0' + v % 10);
-    const size_t count = static_cast<size_t>(digits + sizeof digits - first);
-    std::memcpy(name + 2, first, count);
-    std::memcpy(name + 2 + count, ".MSG", 4);
-    return Text(name, 2 + count + 4);
+    *--first = 'B';
+    *--first = 'B';
+    return Text(first, static_cast<size_t>(end - first));
   }
   return message_file_name_from_text(n);
 }
