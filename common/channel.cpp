@@ -257,7 +257,8 @@ namespace {
 void open_found_file(const name_lookup& found, channel_mode mode, int number);
 
 // Raises the failure of an open of `spelling` that the seam refused with `fd`.
-[[noreturn, gnu::cold]] void fail_open(const std::string& spelling, channel_mode mode, int fd) {
+[[noreturn, gnu::cold, gnu::noinline]] void fail_open(const std::string& spelling,
+                                                      channel_mode mode, int fd) {
   // A name with a directory part whose directory is missing: "Path not found".
   size_t slash = spelling.rfind('/');
   if (fd == -ENOENT && slash != std::string::npos) {

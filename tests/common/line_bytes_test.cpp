@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -38,61 +39,75 @@ const search kSearches[] = {
 // bytes with the high bit set, and 27 (one above Ctrl-Z).
 const unsigned char kFillers[] = {'A', 14, 15, 27, 25, 12, 127, 128, 141, 142, 255};
 
-TEST(LineBytes, FindTheFirstStopAsAByteByByteReadingDoes) {
-  constexpr size_t kSize = 45;  // two sixteen-byte steps, an eight-byte one and a tail of five
-  for (const search& s : kSearches) {
-    for (unsigned char filler : kFillers) {
-      for (size_t at = 0; at < kSize; ++at) {
-        for (int value = 0; value < 256; ++value) {
-          // The byte under test, then a second one further on that a borrow from it might mark.
-          std::vector<unsigned char> v(kSize, filler);
-          v[at] = static_cast<unsigned char>(value);
-          if (at + 1 < kSize) v[at + 1] = 13;
-          for (size_t from : {size_t{0}, size_t{1}, at}) {
-            if (from > at) continue;
-            const unsigned char* got = s.find(v.data() + from, v.data() + kSize);
-            ASSERT_EQ(static_cast<size_t>(got - v.data()), first_of(v, from, kSize, s.stop))
-                << s.what << ": filler " << int{filler} << ", byte " << value << " at " << at
-                << ", searched from " << from;
-          }
+// One buffer of the walk: `filler` throughout, the byte under test `value` at `at`, then a CR
+// that a borrow from it might mark, searched from `from`.
+struct probe {
+  std::vector<unsigned char> v;
+  unsigned char filler;
+  size_t at;
+  int value;
+  size_t from;
+  const unsigned char* begin() const { return v.data() + from; }
+  const unsigned char* end() const { return v.data() + v.size(); }
+};
+
+std::ostream& operator<<(std::ostream& out, const probe& p) {
+  return out << "filler " << int{p.filler} << ", byte " << p.value << " at " << p.at
+             << ", searched from " << p.from;
+}
+
+// Calls `check(p)` for every probe: every filler, every byte value at every place of two
+// sixteen-byte steps, an eight-byte one and a tail of five, searched from the start, from the
+// second byte and from the byte itself.
+template <typename F>
+void walk_probes(F check) {
+  constexpr size_t kSize = 45;
+  for (unsigned char filler : kFillers) {
+    for (size_t at = 0; at < kSize; ++at) {
+      for (int value = 0; value < 256; ++value) {
+        probe p{std::vector<unsigned char>(kSize, filler), filler, at, value, 0};
+        p.v[at] = static_cast<unsigned char>(value);
+        if (at + 1 < kSize) p.v[at + 1] = 13;
+        for (size_t from : {size_t{0}, size_t{1}, at}) {
+          if (from > at) continue;
+          p.from = from;
+          check(p);
+          if (::testing::Test::HasFatalFailure()) return;
         }
       }
     }
   }
 }
 
+TEST(LineBytes, FindTheFirstStopAsAByteByByteReadingDoes) {
+  for (const search& s : kSearches) {
+    walk_probes([&](const probe& p) {
+      const unsigned char* got = s.find(p.begin(), p.end());
+      ASSERT_EQ(static_cast<size_t>(got - p.v.data()), first_of(p.v, p.from, p.v.size(), s.stop))
+          << s.what << ": " << p;
+    });
+  }
+}
+
 // The search for a line's end tells whether a byte below 27 stands before the stop: never
 // "none" when there is one, and exactly so wherever the sixteen-byte steps found the stop.
 TEST(LineBytes, TheLineStopTellsOfControlBytesBeforeIt) {
-  constexpr size_t kSize = 45;
-  for (unsigned char filler : kFillers) {
-    for (size_t at = 0; at < kSize; ++at) {
-      for (int value = 0; value < 256; ++value) {
-        std::vector<unsigned char> v(kSize, filler);
-        v[at] = static_cast<unsigned char>(value);
-        if (at + 1 < kSize) v[at + 1] = 13;
-        for (size_t from : {size_t{0}, size_t{1}, at}) {
-          if (from > at) continue;
-          bool control = false;
-          const unsigned char* got = first_line_stop(v.data() + from, v.data() + kSize, control);
-          const size_t stop = first_of(v, from, kSize, is_line_stop);
-          ASSERT_EQ(static_cast<size_t>(got - v.data()), stop);
-          bool any = false;
-          for (size_t i = from; i < stop; ++i) any |= v[i] < 27;
-          if (any) {
-            ASSERT_TRUE(control) << "filler " << int{filler} << ", byte " << value << " at " << at
-                                 << ", from " << from;
-          }
-#if defined(__SSE2__)
-          if (stop - from < (kSize - from) / 16 * 16) {
-            ASSERT_EQ(control, any) << "filler " << int{filler} << ", byte " << value << " at "
-                                    << at << ", from " << from;
-          }
-#endif
-        }
-      }
+  walk_probes([](const probe& p) {
+    bool control = false;
+    const unsigned char* got = first_line_stop(p.begin(), p.end(), control);
+    const size_t stop = first_of(p.v, p.from, p.v.size(), is_line_stop);
+    ASSERT_EQ(static_cast<size_t>(got - p.v.data()), stop) << p;
+    bool any = false;
+    for (size_t i = p.from; i < stop; ++i) any |= p.v[i] < 27;
+    if (any) {
+      ASSERT_TRUE(control) << p;
     }
-  }
+#if defined(__SSE2__)
+    if (stop - p.from < (p.v.size() - p.from) / 16 * 16) {
+      ASSERT_EQ(control, any) << p;
+    }
+#endif
+  });
 }
 
 TEST(LineBytes, AnEmptyRangeOrOneWithoutStopsGivesItsEnd) {
