@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,41 @@ TEST_F(NameIndex, AGoneNumberedNameLendsItsSpellingToTheMissingFile) {
     EXPECT_FALSE(never.exists);
     EXPECT_EQ(never.spelling, "BB151.MSG") << round;
   }
+}
+
+// Numbered names are kept short, by pattern: more patterns than the index keeps (here 80
+// prefixes) leave the later ones in full, and every name is found, as spelled on disk, by any
+// spelling asked.
+TEST_F(NameIndex, NamesOfManyNumberPatternsAreAllFound) {
+  std::vector<std::string> names;
+  for (int p = 0; p < 80; ++p) {
+    const std::string prefix =
+        std::string("P") + static_cast<char>('a' + p % 26) + static_cast<char>('A' + p / 26) + "_";
+    for (int n : {1, 42, 4000000})
+      names.push_back(prefix + std::to_string(n) + (p % 2 ? ".x" : ""));
+  }
+  names.push_back("Q7");             // a number at its end, no suffix
+  names.push_back("7.q");            // at its start, no prefix
+  names.push_back("T123456789.x");   // nine digits, the most a number is read to
+  names.push_back("T1234567890.x");  // ten: kept in full
+  names.push_back("T0123.x");        // a leading zero: kept in full
+  names.push_back("T4294967296.x");  // past 32 bits
+  for (const std::string& name : names) put(name, "x");
+  forget_directory_listing();
+  for (const std::string& name : names) {
+    std::string other = name;  // the same name in the other letter case
+    for (char& c : other) {
+      const int u = static_cast<unsigned char>(c);
+      c = static_cast<char>(std::islower(u) ? std::toupper(u) : std::tolower(u));
+    }
+    for (const std::string& asked : {name, other}) {
+      const name_lookup got = look_up_name(asked);
+      EXPECT_TRUE(got.exists) << asked;
+      EXPECT_EQ(got.spelling, name) << asked;
+      EXPECT_TRUE(got.listed_regular) << asked;
+    }
+  }
+  EXPECT_FALSE(look_up_name("Q8").exists);
 }
 
 // A family whose numbers run far past the count of names gets no table by number (which would
