@@ -1,6 +1,7 @@
 #include "name_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -131,7 +132,7 @@ struct index_state {
   int listing_error = 0;  // the system's error number behind listing_failure
   std::vector<std::string> chunks;
   uint32_t names = 0;
-  std::string pattern_prefix[kNumberPatterns], pattern_suffix[kNumberPatterns];
+  std::array<std::string, kNumberPatterns> pattern_prefix, pattern_suffix;
   int patterns = 0;             // in use
   int last_pattern = 0;         // the pattern the last short record took, 1 to 63; 0 for none
   std::vector<uint32_t> slots;  // place + 1; 0 marks an empty slot
