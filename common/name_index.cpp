@@ -268,7 +268,9 @@ void add_listed_record(std::string_view name, unsigned char flags) {
   g_index.chunks.back().append(record, kShortRecordSize);
 }
 
-// The hash of a name, fed in pieces: `hash_start`, `hash_feed` for each piece, `hash_end`.
+// The hash of a name, letter case disregarded. A numbered name is hashed from its parts: the
+// folded prefix, the number and the folded suffix. Names equal but for letter case split alike,
+// so they hash alike, and a short record is hashed without writing its digits out.
 constexpr uint32_t kHashStart = 2166136261u;
 
 uint32_t hash_feed(uint32_t h, std::string_view piece) {
@@ -286,19 +288,19 @@ uint32_t hash_end(uint32_t h) {
   return h;
 }
 
-uint32_t folded_hash(std::string_view name) {
-  return hash_end(hash_feed(kHashStart, name));
+uint32_t parts_hash(const numbered_name& parts) {
+  const uint32_t h = (hash_feed(kHashStart, parts.prefix) ^ parts.number) * 16777619u;
+  return hash_end(hash_feed(h, parts.suffix));
 }
 
-// folded_hash of the record's name, a short record's without putting its name together.
+uint32_t folded_hash(std::string_view name) {
+  numbered_name parts;
+  return split_numbered(name, parts) ? parts_hash(parts) : hash_end(hash_feed(kHashStart, name));
+}
+
 uint32_t record_hash(uint32_t place) {
-  if (pattern_of_record(place) == 0) return folded_hash(record_at(place) + 1);
-  const numbered_name parts = short_record_parts(place);
-  char buffer[10];
-  const char* digits = digits_of(parts.number, buffer);
-  uint32_t h = hash_feed(kHashStart, parts.prefix);
-  h = hash_feed(h, std::string_view(digits, static_cast<size_t>(buffer + sizeof buffer - digits)));
-  return hash_end(hash_feed(h, parts.suffix));
+  return pattern_of_record(place) ? parts_hash(short_record_parts(place))
+                                  : folded_hash(record_at(place) + 1);
 }
 
 bool folded_equal_view(std::string_view a, std::string_view b) {
