@@ -80,10 +80,11 @@ long copy_usual_lines(int from, int to, Keep keep) {
   const unsigned char* e = start + bytes.size();
   const unsigned char* p = start;
   long lines = 0;
+  control_byte_scan scan{e};
   while (p < e) {
     // A usual line: no byte below 14 and no Ctrl-Z before its CR, an LF right after it, both in
     // the buffer.
-    const unsigned char* q = first_control_byte(p, e);
+    const unsigned char* q = next_control_byte(scan, p);
     if (e - q < 2 || q[0] != '\r' || q[1] != '\n' || q - p > kTextLimit) break;
     if (!keep(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p))))
       break;

@@ -1,9 +1,9 @@
-// line_bytes.h: finding the bytes that end or break a line in a buffer, eight bytes at a time.
+// line_bytes.h: finding the bytes that end or break a line in a buffer, many bytes at a time.
 //
 // Both searches give exactly the first such byte, as a byte-by-byte loop would. They test
-// sixteen bytes per step where the processor has SSE2 (every x86-64), eight on any other
-// little-endian machine: a message's route line of 60 bytes or a lookup record of 30 takes a
-// handful of steps, and no call is made.
+// thirty-two bytes per step where the processor has SSE2 (every x86-64), eight on any other
+// little-endian machine: a lookup record of 30 bytes takes one step and a message's route line
+// of 60 two, with no call made and a loop that the processor predicts.
 #pragma once
 
 #include <bit>
@@ -37,6 +37,45 @@ inline uint64_t load(const unsigned char* p) {
   return w;
 }
 
+#if defined(__SSE2__)
+// Masks of the sixteen bytes at `p`, bit i for byte i: the bytes up to 26, the bytes that stop
+// a line (CR, NUL, Ctrl-Z), and the control bytes (below 14, and Ctrl-Z). A byte is at most n
+// when the smaller of it and n is the byte itself.
+inline unsigned up_to_26(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(kCtrlZ)), v)));
+}
+
+inline unsigned line_stops(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i stops = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
+      _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ)));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+
+inline unsigned controls(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ)));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
+// Where a line ends within one step whose bytes up to 26 are `low` and whose stops are `stops`
+// (bit i for the step's byte i): the stop's place in the step, or -1 when there is none.
+// Notes a byte up to 26 before the stop (or in a step without one) in `control_before`.
+inline int line_stop_in_step(unsigned low, unsigned stops, bool& control_before) {
+  if (!stops) {
+    if (low) control_before = true;
+    return -1;
+  }
+  const int at = std::countr_zero(stops);
+  if (low & ((1u << at) - 1)) control_before = true;
+  return at;
+}
+
 }  // namespace line_bytes_detail
 
 // The first byte in [p, e) that is a CR, a NUL or a Ctrl-Z: where a line's run of ordinary
@@ -47,26 +86,21 @@ inline const unsigned char* first_line_stop(const unsigned char* p, const unsign
                                             bool& control_before) {
   using namespace line_bytes_detail;
 #if defined(__SSE2__)
-  const __m128i crs = _mm_set1_epi8(static_cast<char>(kCR));
-  const __m128i ctrl_zs = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  const __m128i zeros = _mm_setzero_si128();
-  for (; e - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Bytes up to 26 are rare within a line: the three that stop it are looked for only in
-    // sixteen bytes that hold one (the smaller of it and 26 is the byte itself).
-    const unsigned low =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, ctrl_zs), v)));
+  // Thirty-two bytes a step while they last, which takes a usual lookup record in one step and a
+  // route line in two or three, then sixteen. Bytes up to 26 are rare within a line: the three
+  // that stop it are looked for only in a step that holds one.
+  for (; e - p >= 32; p += 32) {
+    const unsigned low = up_to_26(p) | up_to_26(p + 16) << 16;
     if (!low) continue;
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, crs), _mm_cmpeq_epi8(v, zeros)), _mm_cmpeq_epi8(v, ctrl_zs));
-    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (!m) {
-      control_before = true;
-      continue;
+    const int at = line_stop_in_step(low, line_stops(p) | line_stops(p + 16) << 16, control_before);
+    if (at >= 0) return p + at;
+  }
+  if (e - p >= 16) {
+    if (const unsigned low = up_to_26(p)) {
+      const int at = line_stop_in_step(low, line_stops(p), control_before);
+      if (at >= 0) return p + at;
     }
-    const int at = std::countr_zero(m);
-    if (low & ((1u << at) - 1)) control_before = true;
-    return p + at;
+    p += 16;
   }
 #endif
   control_before = true;  // the shorter steps below do not tell
@@ -92,14 +126,12 @@ inline const unsigned char* first_line_stop(const unsigned char* p, const unsign
 inline const unsigned char* first_control_byte(const unsigned char* p, const unsigned char* e) {
   using namespace line_bytes_detail;
 #if defined(__SSE2__)
-  const __m128i thirteens = _mm_set1_epi8(13);
-  const __m128i ctrl_zs = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  for (; e - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // A byte is below 14 when the smaller of it and 13 is the byte itself.
-    const __m128i stops =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, thirteens), v), _mm_cmpeq_epi8(v, ctrl_zs));
-    if (int m = _mm_movemask_epi8(stops)) return p + std::countr_zero(static_cast<unsigned>(m));
+  // Thirty-two bytes a step, then sixteen, as first_line_stop.
+  for (; e - p >= 32; p += 32)
+    if (const unsigned m = controls(p) | controls(p + 16) << 16) return p + std::countr_zero(m);
+  if (e - p >= 16) {
+    if (const unsigned m = controls(p)) return p + std::countr_zero(m);
+    p += 16;
   }
 #endif
   if constexpr (std::endian::native == std::endian::little) {
@@ -111,4 +143,34 @@ inline const unsigned char* first_control_byte(const unsigned char* p, const uns
   }
   while (p < e && *p >= 14 && *p != kCtrlZ) ++p;
   return p;
+}
+
+// first_control_byte over one buffer [p, e), line after line: with `control_byte_scan scan{e}`,
+// next_control_byte(scan, p) gives what first_control_byte(p, e) gives, for a `p` that never
+// goes back. Where the processor has
+// SSE2 the control bytes of 64 bytes at a time are gathered into a word of bits, and each call
+// takes the next bit: the search for one line's end no longer waits for the line before.
+struct control_byte_scan {
+  const unsigned char* end;
+  const unsigned char* block = nullptr;  // the 64 bytes `bits` tells of; none at first
+  uint64_t bits = 0;                     // bit i: block[i] is a control byte
+};
+
+inline const unsigned char* next_control_byte(control_byte_scan& scan, const unsigned char* p) {
+#if defined(__SSE2__)
+  using namespace line_bytes_detail;
+  for (;;) {
+    if (!scan.block || p >= scan.block + 64) {
+      if (scan.end - p < 64) return first_control_byte(p, scan.end);
+      scan.block = p;
+      scan.bits = uint64_t{controls(p)} | uint64_t{controls(p + 16)} << 16 |
+                  uint64_t{controls(p + 32)} << 32 | uint64_t{controls(p + 48)} << 48;
+    }
+    const uint64_t ahead = scan.bits >> (p - scan.block);
+    if (ahead) return p + std::countr_zero(ahead);
+    p = scan.block + 64;
+  }
+#else
+  return first_control_byte(p, scan.end);
+#endif
 }

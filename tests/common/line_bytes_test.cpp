@@ -1,7 +1,7 @@
 // The searches for line ends and control bytes, against a byte-by-byte reading of the same
-// buffer: every byte value at every place of the first and second sixteen-byte step, of an
-// eight-byte step and of the short tail, behind fillers that a borrow or a high bit could mistake
-// for a stop.
+// buffer: every byte value at every place of both halves of a thirty-two-byte step, of a
+// sixteen-byte step, of an eight-byte step and of the short tail, behind fillers that a borrow
+// or a high bit could mistake for a stop.
 #include "line_bytes.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +56,12 @@ std::ostream& operator<<(std::ostream& out, const probe& p) {
              << ", searched from " << p.from;
 }
 
-// Calls `check(p)` for every probe: every filler, every byte value at every place of two
-// sixteen-byte steps, an eight-byte one and a tail of five, searched from the start, from the
-// second byte and from the byte itself.
+// Calls `check(p)` for every probe: every filler, every byte value at every place of a
+// thirty-two-byte step, a sixteen-byte one, an eight-byte one and a tail of five, searched from
+// the start, from the second byte and from the byte itself.
 template <typename F>
 void walk_probes(F check) {
-  constexpr size_t kSize = 45;
+  constexpr size_t kSize = 61;
   for (unsigned char filler : kFillers) {
     for (size_t at = 0; at < kSize; ++at) {
       for (int value = 0; value < 256; ++value) {
@@ -90,7 +90,8 @@ TEST(LineBytes, FindTheFirstStopAsAByteByByteReadingDoes) {
 }
 
 // The search for a line's end tells whether a byte below 27 stands before the stop: never
-// "none" when there is one, and exactly so wherever the sixteen-byte steps found the stop.
+// "none" when there is one, and exactly so wherever the steps of sixteen bytes or more found the
+// stop.
 TEST(LineBytes, TheLineStopTellsOfControlBytesBeforeIt) {
   walk_probes([](const probe& p) {
     bool control = false;
@@ -108,6 +109,34 @@ TEST(LineBytes, TheLineStopTellsOfControlBytesBeforeIt) {
     }
 #endif
   });
+}
+
+// The scan for control bytes line after line gives, at every step, what the search from that
+// place gives: buffers of every length up to 300 with control bytes at scattered places, walked
+// as a merge walks them (on past each line end) and in jumps.
+TEST(LineBytes, TheScanForControlBytesFollowsTheSearch) {
+  uint32_t seed = 12345;
+  auto random = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  const unsigned char kControls[] = {13, 10, 0, 9, 26, 1};
+  for (size_t size = 0; size <= 300; ++size) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<unsigned char> v(size, 'A');
+      const uint32_t count = random(8);
+      for (uint32_t k = 0; k < count && size > 0; ++k)
+        v[random(static_cast<uint32_t>(size))] = kControls[random(std::size(kControls))];
+      const unsigned char* e = v.data() + v.size();
+      control_byte_scan scan{e};
+      for (size_t from = 0; from < size;) {
+        const unsigned char* got = next_control_byte(scan, v.data() + from);
+        ASSERT_EQ(got, first_control_byte(v.data() + from, e))
+            << "size " << size << ", round " << round << ", from " << from;
+        from = static_cast<size_t>(got - v.data()) + 1 + random(3) * random(40);  // on, or a jump
+      }
+    }
+  }
 }
 
 TEST(LineBytes, AnEmptyRangeOrOneWithoutStopsGivesItsEnd) {
