@@ -6,8 +6,8 @@
 // gives must have the lookup record's layout: a call field of 6 (or, for a blank and a
 // six-character call, 7) characters whose column 3 has a code of 57 or less, six blanks, and an
 // address field that begins with ".", contains ".USA." and contains an element of two characters
-// between two
-// "." that are found in the state-code list.
+// between two "." that are found in the state-code list. A line gives a record exactly when the
+// normalisation names no reason for rejecting it, and every reason it names has words.
 #include <cstddef>
 #include <cstdint>
 
@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Text line(reinterpret_cast<const char*>(data), size);
   if (text_left(line, 2) != "R:") line = "R:" + line;
   line = text_upper(text_left(line, kTextLimit));
-  normalise_route_line(line);
+  const drop_reason reason = normalise_route_line(line);
+  check((reason == drop_reason::none) == !line.empty());
+  if (reason != drop_reason::none) check(drop_reason_words(reason)[0] != '\0');
   if (!line.empty()) check_record(line);
   return 0;
 }

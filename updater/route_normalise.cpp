@@ -13,6 +13,9 @@
 //     in no range; that failure is caught there and nowhere else.
 //   - A joined text that would be longer than 32767 bytes (possible only for a working line close
 //     to that length) rejects the line instead of failing with "Illegal function call".
+//
+// Every rejection names the test that made it (drop_reason.h); a call part left empty after the
+// "@" is turned away at once, as no station, since no later step could give it a call.
 #include "route_normalise.h"
 
 #include "failure.h"
@@ -52,8 +55,9 @@ bool join_fits(const Text& a, const Text& b) {
   return text_len(a) + text_len(b) <= kTextLimit;
 }
 
-void reject(Text& working_line) {
+drop_reason reject(Text& working_line, drop_reason reason) {
   working_line.clear();
+  return reason;
 }
 
 // Where the routine goes on after the split of call and address: rebuild the address, remove
@@ -62,7 +66,7 @@ enum class after_split { rebuild_address, remove_blanks, test_state_element };
 
 }  // namespace
 
-void normalise_route_line(Text& working_line) {
+drop_reason normalise_route_line(Text& working_line) {
   // The call part: everything after the first "@", less one ":" and then one blank.
   bool complete_mark = false;
   Text area_designator;
@@ -70,6 +74,7 @@ void normalise_route_line(Text& working_line) {
   Text call_part = text_mid(working_line, a + 1);
   if (text_left(call_part, 1) == ":") call_part = text_mid(call_part, 2);
   if (text_left(call_part, 1) == " ") call_part = text_mid(call_part, 2);
+  if (call_part.empty()) return reject(working_line, drop_reason::no_station);
 
   // Cut the address after ".NA", or complete ".USA" to ".USA.NA".
   int p = text_find(call_part, ".NA");
@@ -80,7 +85,7 @@ void normalise_route_line(Text& working_line) {
     p = text_find(call_part, ".USA");
     if (p != 0) {
       call_part = text_left(call_part, p + 3);
-      if (!join_fits(call_part, ".NA")) return reject(working_line);
+      if (!join_fits(call_part, ".NA")) return reject(working_line, drop_reason::too_long);
       call_part = text_join(call_part, ".NA");
       complete_mark = true;
     }
@@ -104,7 +109,7 @@ void normalise_route_line(Text& working_line) {
       // Cut before the first blank; a state code at its end completes the address.
       address_part = text_left(address_part, address_blank - 1);
       if (found_in_state_code_list(text_right(address_part, 2))) {
-        if (!join_fits(address_part, ".USA.NA")) return reject(working_line);
+        if (!join_fits(address_part, ".USA.NA")) return reject(working_line, drop_reason::too_long);
         address_part = text_join(address_part, ".USA.NA");
         complete_mark = true;
         next = after_split::remove_blanks;
@@ -155,7 +160,7 @@ void normalise_route_line(Text& working_line) {
         if (zip == 77500.0f) state.clear();
       }
     }
-    if (state.empty()) return reject(working_line);
+    if (state.empty()) return reject(working_line, drop_reason::no_state);
     address_part = text_join(text_join(area_designator, "."), text_join(state, ".USA.NA"));
   }
 
@@ -181,7 +186,7 @@ void normalise_route_line(Text& working_line) {
       const int code = text_code_at(address_part, 2);
       if (!(code >= 49 && code <= 56)) {
         const Text rest = text_mid(address_part, 2);
-        if (!join_fits(".#", rest)) return reject(working_line);
+        if (!join_fits(".#", rest)) return reject(working_line, drop_reason::too_long);
         address_part = text_join(".#", rest);
       }
     }
@@ -194,27 +199,31 @@ void normalise_route_line(Text& working_line) {
         break;
       }
     }
-    if (!state_element) return reject(working_line);
+    if (!state_element) return reject(working_line, drop_reason::no_state);
   }
 
   // Align the call and build the record.
   call_part = text_left(call_part, kCallFieldLength);
-  if (text_find(address_part, ".USA.") == 0) return reject(working_line);
-  if (text_len(call_part) < 3) return reject(working_line);  // no call sign is that short
+  if (text_find(address_part, ".USA.") == 0) return reject(working_line, drop_reason::outside_usa);
+  if (text_len(call_part) < 3)  // no call sign is that short; an empty one is none at all
+    return reject(working_line,
+                  call_part.empty() ? drop_reason::no_station : drop_reason::call_too_short);
   if (text_code_at(call_part, 3) >= 65) call_part = text_join(" ", call_part);
-  if (text_code_at(call_part, 3) > 57) return reject(working_line);
+  if (text_code_at(call_part, 3) > 57) return reject(working_line, drop_reason::call_digit_missing);
   // The first pair of separators from position 17 must enclose a state code.
   const int last = text_len(address_part) - 4;
   for (int i = 17; i <= last; ++i) {
     if (text_code_at(address_part, i + 3) == ']') text_overwrite(address_part, i + 3, 1, " ");
     if (is_separator(text_code_at(address_part, i)) &&
         is_separator(text_code_at(address_part, i + 3))) {
+      // The element in the state's place is no state.
       if (found_in_state_code_list(text_mid(address_part, i + 1, 2))) break;
-      return reject(working_line);
+      return reject(working_line, drop_reason::no_state);
     }
   }
   while (text_len(call_part) < kCallFieldLength) call_part = text_join(call_part, " ");
   const Text call_field = text_join(call_part, text_spaces(kFieldGapLength));
-  if (!join_fits(call_field, address_part)) return reject(working_line);
+  if (!join_fits(call_field, address_part)) return reject(working_line, drop_reason::too_long);
   working_line = text_join(call_field, address_part);
+  return drop_reason::none;
 }

@@ -7,18 +7,26 @@
 
 #include <string_view>
 
+#include "drop_reason.h"
 #include "text.h"
 
 // The 52 two-letter codes, blank-separated, 155 characters. A piece is "found" in it by plain
 // substring search, so a letter next to a blank is found too.
 extern const Text kStateCodeList;
 
-// Replaces the route line in `working_line` (upper-cased, beginning "R:") by its lookup record,
-// or by "" to reject it: no state from the address, the free text or
-// the zip (or the zip 77500); no two-letter state element between two "."; no ".USA."; a call
-// part of fewer than 3 characters, or whose aligned column 3 is above "9"; a first separator
-// pair from the address's 17th character around a non-state; or a text that would grow past
-// 32767 bytes. Keeps nothing between calls and lets no failure out.
+// Replaces the route line in `working_line` (upper-cased, beginning "R:") by its lookup record
+// and returns drop_reason::none, or replaces it by "" to reject it and returns the test that did:
+//   no_station          nothing after the first "@" but ":" and a blank, or no call before the
+//                       address
+//   no_state            no state from the address, the free text or the zip (or the zip 77500);
+//                       no two-letter state element between two "."; or a first separator pair
+//                       from the address's 17th character around a non-state
+//   outside_usa         no ".USA."
+//   call_too_short      a call part of 1 or 2 characters
+//   call_digit_missing  an aligned column 3 above "9"
+//   too_long            a text that would grow past 32767 bytes
+// Keeps nothing between calls and lets no failure out.
 //   "R:930101/1200Z @:QX0ABC.CA.USA"        ->  "QX0ABC      .CA.USA.NA"
 //   "R:930101/1200Z @:Q0ABC [ANYTOWN, CA] Z:92001"  ->  " Q0ABC      .#SOCAL.CA.USA.NA"
-void normalise_route_line(Text& working_line);
+//   "R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA"  ->  "", outside_usa
+drop_reason normalise_route_line(Text& working_line);

@@ -1,8 +1,10 @@
-// route_normalise_test.cpp: one table of route lines and the lookup records they give.
+// route_normalise_test.cpp: one table of route lines and the lookup records they give, or the
+// test that rejects them.
 //
-// Every expected record was worked out by hand from the normalisation rules (and the choices
-// noted in route_normalise.cpp), not taken from the code. Records are written as three
-// adjacent literals: call field, the six blanks, address field. "" means the line is rejected.
+// Every expected record and reason was worked out by hand from the normalisation rules (and the
+// choices noted in route_normalise.cpp), not taken from the code. Records are written as three
+// adjacent literals: call field, the six blanks, address field. "" means the line is rejected,
+// for the reason beside it.
 // Every line but the few built ones begins "R:930101/1200Z @", so its "@" is character 16 and the
 // free-text scans of the line and of the address start at the character right after it.
 #include "route_normalise.h"
@@ -21,7 +23,8 @@ namespace {
 struct normalise_case {
   const char* note;
   Text route_line;
-  Text record;  // "" = rejected
+  Text record;                             // "" = rejected
+  drop_reason reason = drop_reason::none;  // for a rejected line
 };
 
 const std::vector<normalise_case>& cases() {
@@ -40,7 +43,8 @@ const std::vector<normalise_case>& cases() {
        "QX0ABC" "      " ".CA.USA.NA"},
       {"worked 5: 7-character call field", "R:930101/1200Z @:N0CALL.TX.USA",
        " N0CALL" "      " ".TX.USA.NA"},
-      {"worked 6: zip 77500", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:77500", ""},
+      {"worked 6: zip 77500", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:77500",
+       "", drop_reason::no_state},
 
       // The call part after the first "@".
       {"no @: call field from the line's start", "R:930101/1200Z QX0ABC.CA.USA",
@@ -50,25 +54,37 @@ const std::vector<normalise_case>& cases() {
       {"@ then blank, dropped", "R:930101/1200Z @ QX0ABC.CA.USA",
        "QX0ABC" "      " ".CA.USA.NA"},
       {"@ blank : : only the blank is dropped, column 3 is a letter",
-       "R:930101/1200Z @ :QX0ABC.CA.USA", ""},
+       "R:930101/1200Z @ :QX0ABC.CA.USA", "", drop_reason::call_digit_missing},
       {"two blanks after @: with a . the call part becomes empty (< 3)",
-       "R:930101/1200Z @:  QX0ABC.CA.USA", ""},
+       "R:930101/1200Z @:  QX0ABC.CA.USA", "", drop_reason::no_station},
+      {"nothing after @", "R:930101/1200Z @", "", drop_reason::no_station},
+      {"only : and a blank after @, a state in the free text before it",
+       "R:930101/1200Z [ANYTOWN, CA] @: ", "", drop_reason::no_station},
+      {"no call between @ and the address", "R:930101/1200Z @:.CA.USA", "",
+       drop_reason::no_station},
+      {"only a suffix between @ and the address", "R:930101/1200Z @:-1.CA.USA", "",
+       drop_reason::no_station},
       {"two blanks after @: without . the call part keeps a blank",
        "R:930101/1200Z @:  Q0ABC [ANYTOWN, CA] Z:92001",
        " Q0ABC" "      " ".#SOCAL.CA.USA.NA"},
 
       // ".NA" and ".USA".
-      {".NA inside NAPA cuts the address to .NA", "R:930101/1200Z @:QX0ABC.NAPA.CA.USA.NA", ""},
+      {".NA inside NAPA cuts the address to .NA", "R:930101/1200Z @:QX0ABC.NAPA.CA.USA.NA",
+       "", drop_reason::no_state},
       {"complete address: zip of another range not read",
        "R:930101/1200Z @:QX0ABC.#SOCAL.CA.USA.NA [ANYTOWN] Z:75001",
        "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
-      {".NA without .USA: no .USA.", "R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA", ""},
+      {".NA without .USA: no .USA.", "R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA",
+       "", drop_reason::outside_usa},
+      {"a station in Canada: ON is no state", "R:930101/1200Z @:QX0ABC.#TOR.ON.CAN.NA", "",
+       drop_reason::no_state},
       {".USA completed, the rest dropped",
        "R:930101/1200Z @:QX0ABC.#NOCAL.CA.USA [ANYTOWN] Z:92001",
        "QX0ABC" "      " ".#NOCAL.CA.USA.NA"},
 
       // A state code ending the address.
-      {"state code at the very end of the line, no zip", "R:930101/1200Z @:QX0ABC.CA", ""},
+      {"state code at the very end of the line, no zip", "R:930101/1200Z @:QX0ABC.CA",
+       "", drop_reason::no_state},
       {"state code followed by a blank", "R:930101/1200Z @:QX0ABC.CA ",
        "QX0ABC" "      " ".CA.USA.NA"},
       {"state code and blank: completed at the blank, zip not read",
@@ -77,8 +93,9 @@ const std::vector<normalise_case>& cases() {
       {"state code at the end, zip earlier in the line", "R:930101/1200Z Z:92001 @:QX0ABC.CA",
        "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
       {"AL at the end of .NOCAL completes it with no state element",
-       "R:930101/1200Z @:QX0ABC.NOCAL [ANYTOWN] Z:94100", ""},
-      {"address . cut at a blank right after it", "R:930101/1200Z @:QX0ABC. X.USA", ""},
+       "R:930101/1200Z @:QX0ABC.NOCAL [ANYTOWN] Z:94100", "", drop_reason::no_state},
+      {"address . cut at a blank right after it", "R:930101/1200Z @:QX0ABC. X.USA",
+       "", drop_reason::no_state},
 
       // Suffixes and separators in the call.
       {"-1 suffix with a .", "R:930101/1200Z @:QX0ABC-1.TX.USA",
@@ -99,25 +116,28 @@ const std::vector<normalise_case>& cases() {
        " Q0ABC" "      " ".#SOCAL.CA.USA.NA"},
 
       // The free-text scan and its "]" replacement.
-      {"] closing the line is never read", "R:930101/1200Z @:Q0ABC [ANYTOWN, CA]", ""},
+      {"] closing the line is never read", "R:930101/1200Z @:Q0ABC [ANYTOWN, CA]",
+       "", drop_reason::no_state},
       {"] followed by a blank", "R:930101/1200Z @:Q0ABC [ANYTOWN, CA] ",
        " Q0ABC" "      " ".CA.USA.NA"},
-      {"state code followed by a letter", "R:930101/1200Z @:Q0ABC [ANYTOWN, CAX] ", ""},
+      {"state code followed by a letter", "R:930101/1200Z @:Q0ABC [ANYTOWN, CAX] ",
+       "", drop_reason::no_state},
       {"hyphens are separators", "R:930101/1200Z @:QX0ABC [ANYTOWN-CA-] ",
        "QX0ABC" "      " ".CA.USA.NA"},
-      {"slashes are not separators", "R:930101/1200Z @:QX0ABC [ANYTOWN/CA/] ", ""},
+      {"slashes are not separators", "R:930101/1200Z @:QX0ABC [ANYTOWN/CA/] ",
+       "", drop_reason::no_state},
       {"TABs are separators", "R:930101/1200Z @:QX0ABC\tCA\tX", "QX0ABC" "      " ".CA.USA.NA"},
       {"NY in the free text, no zip", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] ",
        "QX0ABC" "      " ".NY.USA.NA"},
       {"scan starts at 17: CA at 17-18 after a blank at 16 is not seen",
-       "R:930101/1200Z  CA XXXX", ""},
+       "R:930101/1200Z  CA XXXX", "", drop_reason::no_state},
       {"scan starts at 17: CA at 18-19 between blanks at 17 and 20",
        "R:930101/1200Z   CA XXXX", "R:9301" "      " ".CA.USA.NA"},
       {"letter next to a blank as state: .A.USA.NA, no state element",
-       "R:930101/1200Z @:QX0ABC [ANYTOWN, A ] ", ""},
+       "R:930101/1200Z @:QX0ABC [ANYTOWN, A ] ", "", drop_reason::no_state},
 
       // Zip ranges, bounds exclusive, on a line without a free-text state.
-      {"zip 89999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:89999", ""},
+      {"zip 89999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:89999", "", drop_reason::no_state},
       {"zip 90000", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:90000",
        "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
       {"zip 93999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:93999",
@@ -126,8 +146,8 @@ const std::vector<normalise_case>& cases() {
        "QX0ABC" "      " ".#NOCAL.CA.USA.NA"},
       {"zip 96699", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:96699",
        "QX0ABC" "      " ".#NOCAL.CA.USA.NA"},
-      {"zip 96700", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:96700", ""},
-      {"zip 74999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:74999", ""},
+      {"zip 96700", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:96700", "", drop_reason::no_state},
+      {"zip 74999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:74999", "", drop_reason::no_state},
       {"zip 75000", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:75000",
        "QX0ABC" "      " ".#NTX.TX.USA.NA"},
       {"zip 76499", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:76499",
@@ -144,14 +164,14 @@ const std::vector<normalise_case>& cases() {
        "QX0ABC" "      " ".#WTX.TX.USA.NA"},
       {"zip 79999", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:79999",
        "QX0ABC" "      " ".#WTX.TX.USA.NA"},
-      {"zip 80000", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:80000", ""},
+      {"zip 80000", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:80000", "", drop_reason::no_state},
       {"zip compared as a number: 9.3E4", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:9.3E4",
        "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
       {"only five characters read: 92 00 is 9200", "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:92 001",
-       ""},
+       "", drop_reason::no_state},
       {"zip beyond single precision, no free-text state",
        "R:930101/1200Z @:QX0ABC [ANYTOWN] Z:9E+99",
-       ""},
+       "", drop_reason::no_state},
 
       // Zips outside every range leave the free-text state; a zip in a range overrides it.
       {"NY and zip 89999", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:89999",
@@ -164,16 +184,17 @@ const std::vector<normalise_case>& cases() {
        "QX0ABC" "      " ".NY.USA.NA"},
       {"NY overridden by zip 92001", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:92001",
        "QX0ABC" "      " ".#SOCAL.CA.USA.NA"},
-      {"TX in the free text and zip 77500", "R:930101/1200Z @:QX0ABC [ANYTOWN, TX] Z:77500", ""},
+      {"TX in the free text and zip 77500", "R:930101/1200Z @:QX0ABC [ANYTOWN, TX] Z:77500",
+       "", drop_reason::no_state},
       {"NY and a zip beyond single precision", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:9E+99",
        "QX0ABC" "      " ".NY.USA.NA"},
 
       // SK is in the state-code list, SD is not.
       {"SK element", "R:930101/1200Z @:QX0ABC.SK.USA", "QX0ABC" "      " ".SK.USA.NA"},
-      {"SD element", "R:930101/1200Z @:QX0ABC.SD.USA", ""},
+      {"SD element", "R:930101/1200Z @:QX0ABC.SD.USA", "", drop_reason::no_state},
       {"SK in the free text", "R:930101/1200Z @:QX0ABC [ANYTOWN, SK] ",
        "QX0ABC" "      " ".SK.USA.NA"},
-      {"SD in the free text", "R:930101/1200Z @:QX0ABC [ANYTOWN, SD] ", ""},
+      {"SD in the free text", "R:930101/1200Z @:QX0ABC [ANYTOWN, SD] ", "", drop_reason::no_state},
 
       // The "#" marker.
       {"digit 0 after the leading . gets .#", "R:930101/1200Z @:QX0ABC.0.CA.USA",
@@ -190,20 +211,25 @@ const std::vector<normalise_case>& cases() {
        "QX0ABC" "      " ".#ABC.NY.USA.NA"},
 
       // Call alignment.
-      {"call too short (2 characters)", "R:930101/1200Z @:Q0.TX.USA", ""},
+      {"call too short (1 character)", "R:930101/1200Z @:Q.TX.USA", "",
+       drop_reason::call_too_short},
+      {"call too short (2 characters)", "R:930101/1200Z @:Q0.TX.USA",
+       "", drop_reason::call_too_short},
       {"three-character call", "R:930101/1200Z @:Q0A.TX.USA", " Q0A  " "      " ".TX.USA.NA"},
       {"four-character call", "R:930101/1200Z @:Q0AB.TX.USA", " Q0AB " "      " ".TX.USA.NA"},
       {"five-character call", "R:930101/1200Z @:Q0ABC.TX.USA", " Q0ABC" "      " ".TX.USA.NA"},
       {"six-character call", "R:930101/1200Z @:QX0ABC.TX.USA", "QX0ABC" "      " ".TX.USA.NA"},
-      {"letter in column 3 after the blank", "R:930101/1200Z @:QXABC.TX.USA", ""},
-      {"colon in column 3 (code 58)", "R:930101/1200Z @:QX:ABC.TX.USA", ""},
+      {"letter in column 3 after the blank", "R:930101/1200Z @:QXABC.TX.USA",
+       "", drop_reason::call_digit_missing},
+      {"colon in column 3 (code 58)", "R:930101/1200Z @:QX:ABC.TX.USA",
+       "", drop_reason::call_digit_missing},
       {"slash in column 3 (code 47) passes", "R:930101/1200Z @:QX/ABC.TX.USA",
        "QX/ABC" "      " ".TX.USA.NA"},
 
       // The scan of the address from its 17th character.
       {"first separator pair from 17 encloses XX",
        "R:930101/1200Z @:QX0ABC.CA.#ABCDEFGHIJKL.XX.USA",
-       ""},
+       "", drop_reason::no_state},
       {"scan starts at 17: XX between the . at 16 and 19 is not judged",
        "R:930101/1200Z @:QX0ABC.CA.#ABCDEFGHIJ.XX.USA",
        "QX0ABC" "      " ".CA.#ABCDEFGHIJ.XX.USA.NA"},
@@ -218,22 +244,22 @@ const std::vector<normalise_case>& cases() {
        "R:930101/1200Z @:QX0ABC.CA." + Text(32736, 'X') + ".USA",
        "QX0ABC" "      " ".CA." + Text(32736, 'X') + ".USA.NA"},
       {"32767 characters, no @: .NA would pass the limit (.NA added)",
-       "R:930101/1200Z QX0ABC." + Text(32738, 'X') + ".CA.USA", ""},
+       "R:930101/1200Z QX0ABC." + Text(32738, 'X') + ".CA.USA", "", drop_reason::too_long},
       {"32767 characters, no @: .USA.NA would pass the limit (.USA.NA added)",
-       "R:9." + Text(32760, 'X') + "CA ", ""},
+       "R:9." + Text(32760, 'X') + "CA ", "", drop_reason::too_long},
       {"32764 characters, no @: the record would pass the limit (the record)",
-       "R:9." + Text(32753, 'X') + ".CA.USA", ""},
+       "R:9." + Text(32753, 'X') + ".CA.USA", "", drop_reason::too_long},
       // The largest lines that still give a record, and the smallest that are dropped.
       {"32754 characters, no call: the record is exactly 32767 characters",
        "R:9." + Text(32743, 'X') + ".CA.USA",
        "R:9   " "      " ".#" + Text(32743, 'X') + ".CA.USA.NA"},
       {"32755 characters, no call: the record would be 32768 characters",
-       "R:9." + Text(32744, 'X') + ".CA.USA", ""},
+       "R:9." + Text(32744, 'X') + ".CA.USA", "", drop_reason::too_long},
       {"32764 characters, no @: .NA still fits",
        "R:930101/1200Z QX0ABC." + Text(32735, 'X') + ".CA.USA",
        "R:9301" "      " ".#" + Text(32735, 'X') + ".CA.USA.NA"},
       {"32765 characters, no @: .NA would pass the limit",
-       "R:930101/1200Z QX0ABC." + Text(32736, 'X') + ".CA.USA", ""},
+       "R:930101/1200Z QX0ABC." + Text(32736, 'X') + ".CA.USA", "", drop_reason::too_long},
   };
   // clang-format on
   return table;
@@ -248,10 +274,13 @@ std::string shown(const Text& t) {
 
 void check_row(const normalise_case& c) {
   Text working_line = c.route_line;
-  EXPECT_NO_THROW(normalise_route_line(working_line));
+  drop_reason reason = drop_reason::none;
+  EXPECT_NO_THROW(reason = normalise_route_line(working_line));
   EXPECT_TRUE(working_line == c.record)
       << "row: " << c.note << "\n  route line: " << shown(c.route_line)
       << "\n  expected:   " << shown(c.record) << "\n  got:        " << shown(working_line);
+  EXPECT_EQ(Text(drop_reason_words(reason)), Text(drop_reason_words(c.reason)))
+      << "row: " << c.note << "\n  route line: " << shown(c.route_line);
 }
 
 TEST(RouteNormalise, Table) {
