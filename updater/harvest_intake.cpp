@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "channel.h"
+#include "failure.h"
+#include "file_ops.h"
 #include "lookup_record.h"
-#include "rotation.h"
 #include "route_normalise.h"
 #include "update_channels.h"
 
@@ -27,6 +28,29 @@ Text intake_record_of(Text working_line) {
   return working_line;
 }
 
+// Copies the lines still unread in the harvest, as read, to `copy` and brings it to stable
+// storage; returns how many it copied.
+long keep_unread_lines(const Text& copy) {
+  open_file(copy, mode_output, kUnreadLinesChannel);
+  long copied = 0;
+  try {
+    while (!at_end(kHarvestChannel)) {
+      Text line = read_line(kHarvestChannel);
+      refuse_lf_line(line, kHarvestChannel);
+      write_line(kUnreadLinesChannel, line);
+      copied = copied + 1;
+    }
+    sync_file(kUnreadLinesChannel);
+  } catch (const Failure&) {
+    // Closes the copy without writing out what it holds, then rethrows: the failed run deletes
+    // it.
+    abandon_channel(kUnreadLinesChannel);
+    throw;
+  }
+  close_file(kUnreadLinesChannel);
+  return copied;
+}
+
 }  // namespace
 
 const Text& intake_table::record(int slot) const {
@@ -35,15 +59,15 @@ const Text& intake_table::record(int slot) const {
   return records[slot - 1];
 }
 
-void prepare_harvest() {
-  remove_stale_unread_lines();
-  open_file("LOOKUP.IN", mode_append, kHarvestCreateChannel);
-  close_all();
+void prepare_harvest(const run_files& files) {
+  if (!files.dry_run) remove_file_if_present(files.unread_lines);
+  if (open_station_file(files, "LOOKUP.IN", mode_append, kHarvestCreateChannel)) close_all();
 }
 
-void take_in_harvest(intake_table& table, const Text& unread_lines, intake_counts& counts) {
+void take_in_harvest(intake_table& table, const run_files& files, intake_counts& counts) {
   table = intake_table{};
   counts = intake_counts{};
+  if (files.dry_run && !file_present("LOOKUP.IN")) return;  // a run creates it empty
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
   while (!at_end(kHarvestChannel)) {
     Text line = read_line(kHarvestChannel);
@@ -56,7 +80,7 @@ void take_in_harvest(intake_table& table, const Text& unread_lines, intake_count
     table.records.push_back(record);
     if (table.count() > kIntakeTableSize - 1) {
       if (!at_end(kHarvestChannel)) {
-        counts.left = keep_unread_lines(kHarvestChannel, unread_lines);
+        counts.left = keep_unread_lines(files.unread_lines);
         table.lines_left = true;
       }
       break;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "run_files.h"
 #include "text.h"
 
 // The intake table holds at most this many records.
@@ -11,7 +12,7 @@ constexpr int kIntakeTableSize = 500;
 // The records of one run, in harvest order until ordered. Owned by the run; starts empty.
 struct intake_table {
   std::vector<Text> records;  // slot i (1-based) is records[i - 1]
-  bool lines_left = false;    // the intake stopped with lines unread (they are in "LOOKUP.TMP")
+  bool lines_left = false;    // the intake stopped with lines unread (kept in a run's unread lines)
 
   int count() const { return static_cast<int>(records.size()); }
   // The record in slot i (1-based); "" for a slot above the record count.
@@ -24,17 +25,21 @@ struct intake_counts {
   long left = 0;     // lines it did not read, kept for the next run
 };
 
-// Makes the station ready for the intake, as a run does first: deletes a "LOOKUP.TMP" left by
-// an earlier run (see rotation.h) and creates "LOOKUP.IN" empty when it is missing.
-void prepare_harvest();
+// Makes the station ready for the intake, as a run does first: deletes the unread lines an
+// earlier run may have left (`files.unread_lines`, "LOOKUP.TMP"; a crash may have left them,
+// and they are still in "LOOKUP.IN") and creates "LOOKUP.IN" empty when it is missing. A dry run
+// only opens "LOOKUP.IN" as a run would (see open_station_file).
+void prepare_harvest(const run_files& files);
 
 // Reads "LOOKUP.IN" into `table`, in harvest order: every ready record as it stands, and the lookup
 // record of every other usable route line; lines not beginning "R:", holding ".EU", ".AF", ".AS",
 // ".OC", ".SA" or ".SK", holding "VESKOR" in any case, or rejected by the normalisation are dropped
-// and counted. Stops after the 500th record; the lines it did not read are copied to `unread_lines`
-// (a run's "LOOKUP.TMP", see rotation.h) and counted. A line holding an LF fails with "Bad file
-// mode".
-void take_in_harvest(intake_table& table, const Text& unread_lines, intake_counts& counts);
+// and counted. Stops after the 500th record; the lines it did not read are copied, as read, to
+// `files.unread_lines` (a run's "LOOKUP.TMP", which the rotation puts in the place of
+// "LOOKUP.IN"), brought to stable storage and counted. A line holding an LF fails with "Bad file
+// mode" (the copy's channel is then closed without writing out). A dry run without "LOOKUP.IN"
+// reads what a run would find, an empty harvest.
+void take_in_harvest(intake_table& table, const run_files& files, intake_counts& counts);
 
 // Puts the records in ascending order of ordering key; equal keys keep their harvest order.
 void order_intake_table(intake_table& table);

@@ -42,13 +42,32 @@ bool next_untaken_has_call_of(const intake_table& table, const taken_calls& take
   return false;
 }
 
+// Opens the merge's three files on their channels, in this order; a dry run opens the station's
+// first, as a run would.
+void open_merge_files(const run_files& files) {
+  const Text lookup = "HLOOKUP.BB";
+  const run_files station;
+  struct merge_file {
+    const Text& station_name;
+    const Text& name;
+    channel_mode mode;
+    int channel;
+  };
+  const merge_file opened[] = {
+      {station.log, files.log, mode_append, kLogChannel},
+      {lookup, lookup, mode_input, kLookupChannel},
+      {station.new_lookup, files.new_lookup, mode_output, kNewLookupChannel},
+  };
+  if (files.dry_run)
+    for (const merge_file& f : opened) open_station_file(files, f.station_name, f.mode, f.channel);
+  for (const merge_file& f : opened) open_file(f.name, f.mode, f.channel);
+}
+
 }  // namespace
 
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts) {
   int merge_index = 1;
-  open_file(files.log, mode_append, kLogChannel);
-  open_file("HLOOKUP.BB", mode_input, kLookupChannel);
-  open_file(files.new_lookup, mode_output, kNewLookupChannel);
+  open_merge_files(files);
   // As if a record of call "999999" had been taken before the first.
   taken_calls taken;
   taken.add("999999");
@@ -155,4 +174,17 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
     }
     take(record, nullptr);
   }
+}
+
+void finish_merge(const run_files& files) {
+  if (files.dry_run) {
+    for (int channel : {kLogChannel, kLookupChannel, kNewLookupChannel}) abandon_channel(channel);
+    return;
+  }
+  sync_file(kNewLookupChannel);
+  sync_file(kLogChannel);
+  // A log this run created must keep its name through a power cut that keeps the new lookup
+  // file, so its entry reaches the disk before the rotation begins.
+  if (channel_created_its_file(kLogChannel)) sync_current_directory();
+  close_all();
 }

@@ -32,5 +32,12 @@ struct merge_counts {
 // an equal line) is left out; records left when the lookup file ends go to its tail. Every
 // record written is also appended to the log (a run's "NEWADR.IN", `files.log`, created when
 // missing). Counts into `counts`, which the caller starts fresh. A lookup-file line holding an
-// LF fails with "Bad file mode". Leaves the three files open on their channels.
+// LF fails with "Bad file mode". A dry run first opens the station's log, lookup file and new
+// lookup file as a run would (see open_station_file), then its own. The files stay open for
+// finish_merge; a failure leaves them to the frame.
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts);
+
+// Ends the merge: brings the new lookup file and the log to stable storage, the log's name too
+// when the merge created it, and closes the three files; the rotation can begin. A dry run's
+// scratch files are closed without a byte more written out.
+void finish_merge(const run_files& files);

@@ -3,7 +3,6 @@
 #include "channel.h"
 #include "dry_run.h"
 #include "failure.h"
-#include "file_ops.h"
 #include "frame.h"
 #include "harvest_intake.h"
 #include "lookup_check.h"
@@ -72,42 +71,16 @@ struct merge_outcome {
   merge_counts merge;
 };
 
-// Opens `name` as a run would and closes it again without a byte written, when it is there: a
-// file the run could not open stops the dry run at the same point with the same failure. Opening
-// a file for writing writes nothing by itself, and never cuts it, so the file keeps its bytes
-// and its time. A missing file is left missing (the run would create it); the run lock keeps
-// other runs from creating it meanwhile.
-void open_as_a_run_would(const char* name, channel_mode mode, int channel) {
-  if (!file_present(name)) return;
-  open_file(name, mode, channel);
-  abandon_channel(channel);
-}
-
-// The run from the intake to the end of the merge, writing `files`. A dry run leaves the
-// station's files as they are: no stale "LOOKUP.TMP" is deleted, no missing "LOOKUP.IN",
-// "NEWADR.IN" or "HLOOKUP.NEW" created; the station's files that a run opens for writing are
-// opened by the dry run in the same order and closed untouched, then the merge writes its log
-// and new lookup file to `files`.
-void take_in_and_merge(merge_outcome& m, const run_files& files, bool dry) {
+// The run from the intake to the end of the merge, writing `files`. A dry run's steps leave the
+// station's files as they are (see run_files.h), and its merge lists what it logs.
+void take_in_and_merge(merge_outcome& m, const run_files& files) {
   at_statement(st_take_in_harvest);
-  if (!dry) {
-    prepare_harvest();
-    take_in_harvest(m.table, files.unread_lines, m.intake);
-  } else {
-    open_as_a_run_would("LOOKUP.IN", mode_append, kHarvestCreateChannel);
-    // Without "LOOKUP.IN" a run creates it empty and merges an empty harvest.
-    if (file_present("LOOKUP.IN")) take_in_harvest(m.table, files.unread_lines, m.intake);
-  }
+  prepare_harvest(files);
+  take_in_harvest(m.table, files, m.intake);
   at_statement(st_order);
   order_intake_table(m.table);
   at_statement(st_merge);
-  if (dry) {
-    open_as_a_run_would("NEWADR.IN", mode_append, kLogChannel);
-    open_file("HLOOKUP.BB", mode_input, kLookupChannel);
-    abandon_channel(kLookupChannel);
-    open_as_a_run_would("HLOOKUP.NEW", mode_output, kNewLookupChannel);
-    m.merge.listing = true;
-  }
+  m.merge.listing = files.dry_run;
   merge_lookup_file(m.table, files, m.merge);
 }
 
@@ -115,14 +88,17 @@ void take_in_and_merge(merge_outcome& m, const run_files& files, bool dry) {
 
 void update_lookup_file() {
   const settings dirs = enter_message_directory();
+  const run_files files;
   merge_outcome m;
   try {
-    take_in_and_merge(m, run_files{}, false);
+    take_in_and_merge(m, files);
     at_statement(st_rotate);
-    rotate_lookup_files(m.table.lines_left);
+    finish_merge(files);
+    rotate_lookup_files(files, m.table.lines_left);
   } catch (const Failure&) {
-    // Every harvested line is still in LOOKUP.IN; the copy of the unread ones goes.
-    discard_unread_lines();
+    // Cleans up and rethrows: every harvested line is still in LOOKUP.IN; the copy of the
+    // unread ones goes.
+    discard_unread_lines(files);
     throw;
   }
   release_run_lock();
@@ -136,7 +112,8 @@ int dry_run_update() {
   merge_outcome m;
   try {
     scratch = make_scratch_files();
-    take_in_and_merge(m, scratch.files, true);
+    take_in_and_merge(m, scratch.files);
+    finish_merge(scratch.files);
   } catch (const Failure& failure) {
     abandon_all_channels();  // the station's are open for input only
     remove_scratch_files(scratch);
@@ -148,7 +125,6 @@ int dry_run_update() {
     remove_scratch_files(scratch);
     throw;
   }
-  abandon_all_channels();
   remove_scratch_files(scratch);
   release_run_lock();
   print_dry_run(m.table, m.intake, m.merge);

@@ -1,8 +1,9 @@
-// rotation.h: the rotation of the lookup files, and the whole life of "LOOKUP.TMP".
+// rotation.h: the rotation of the lookup files, the end of a run.
 //
-// "LOOKUP.TMP" holds the harvest lines a full intake did not read. It is deleted at the start of
-// a run (a crash may have left one; its lines are still in "LOOKUP.IN"), written by the intake,
-// and at the end either put in the place of "LOOKUP.IN" or deleted.
+// The run's files are those of run_files.h: the new lookup file "HLOOKUP.NEW", the log
+// "NEWADR.IN", and "LOOKUP.TMP", the harvest lines a full intake did not read. The intake deletes
+// a "LOOKUP.TMP" left by an earlier run and writes its own; at the end the rotation puts it in
+// the place of "LOOKUP.IN", or a failed run deletes it.
 //
 // Commit point: the atomic replace of "HLOOKUP.BB" by "HLOOKUP.NEW", after "HLOOKUP.NEW" and
 // "NEWADR.IN" are on stable storage. Before it the run has changed nothing a later run depends
@@ -16,24 +17,17 @@
 // target is taken fails and says so rather than destroying the old lookup file or its backup.
 #pragma once
 
-#include "text.h"
+#include "run_files.h"
 
-// Deletes a "LOOKUP.TMP" left by an earlier run.
-void remove_stale_unread_lines();
+// Deletes the run's unread lines ("LOOKUP.TMP") after a failed run, when they are there; a
+// failure to delete them is left to the next run's start.
+void discard_unread_lines(const run_files& files);
 
-// Copies the lines still unread on channel `from`, as read, to `copy` (a run's "LOOKUP.TMP")
-// and brings it to stable storage; returns how many it copied. A line holding an LF fails with
-// "Bad file mode"; on any failure the copy's channel is closed without writing out.
-long keep_unread_lines(int from, const Text& copy);
-
-// Deletes "LOOKUP.TMP" after a failed run, when it is there; a failure to delete it is left to
-// the next run's start.
-void discard_unread_lines();
-
-// Brings "HLOOKUP.NEW" and "NEWADR.IN" (open on their channels) to stable storage, closes all
-// files and rotates: "DEL HLOOKUP.OLD", "HLOOKUP.OLD" made a second name of "HLOOKUP.BB",
-// "HLOOKUP.NEW" put in the place of "HLOOKUP.BB" (or the two renames without second names),
-// then syncs the directory. Then the harvest is used up: "LOOKUP.IN" is deleted, or replaced by
-// "LOOKUP.TMP" when `lines_left`. When the new lookup file did not take its place, the harvest
-// stays, "HLOOKUP.BB" is the old lookup file, and the run fails with "Path/File access error".
-void rotate_lookup_files(bool lines_left);
+// Rotates, once finish_merge has brought the new lookup file and the log to stable storage and
+// closed them: "DEL HLOOKUP.OLD", "HLOOKUP.OLD" made a second name of "HLOOKUP.BB", the new lookup
+// file ("HLOOKUP.NEW") put in the place of "HLOOKUP.BB" (or the two renames without second
+// names), then syncs the directory. Then the harvest is used up: "LOOKUP.IN" is deleted, or
+// replaced by the unread lines ("LOOKUP.TMP") when `lines_left`. When the new lookup file did not
+// take its place, the harvest stays, "HLOOKUP.BB" is the old lookup file, and the run fails with
+// "Path/File access error".
+void rotate_lookup_files(const run_files& files, bool lines_left);

@@ -2,6 +2,7 @@
 // other files so that a dry run can write its own elsewhere.
 #pragma once
 
+#include "channel.h"
 #include "text.h"
 
 // A run writes the station's own files. A dry run names scratch files outside the message
@@ -11,4 +12,16 @@ struct run_files {
   Text log = "NEWADR.IN";            // the new-address log, appended to
   Text new_lookup = "HLOOKUP.NEW";   // the new lookup file, written afresh
   Text unread_lines = "LOOKUP.TMP";  // the harvest lines a full intake did not read
+  // A dry run's scratch files: nothing reads them afterwards, so nothing of them is brought to
+  // stable storage, and the steps open the station's own files only as a run would (see
+  // open_station_file).
+  bool dry_run = false;
 };
+
+// Opens the station's file `name` on `channel` as a run opens it, and returns true: it is open.
+// For a dry run's `files` it is opened and closed again at once without a byte written, and the
+// result is false: the dry run meets the failure a run would meet opening it, at the same point,
+// and changes nothing. Opening a file for writing writes nothing by itself and never cuts it, so
+// the file keeps its bytes and its time; a missing file that a run would create (for output or
+// append) is left missing, and the run lock keeps other runs from creating it meanwhile.
+bool open_station_file(const run_files& files, const Text& name, channel_mode mode, int channel);
