@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "failure.h"
@@ -375,6 +374,7 @@ int open_input_file(const Text& name, int number, bool* by_index) {
     }
     open_found_file(found, mode_input, number);
   } catch (const Failure& f) {
+    if (f.number != kFileNotFound && f.number != kPathNotFound) throw;
     return f.number;
   }
   return 0;
@@ -389,7 +389,7 @@ void close_file(int number) {
     try {
       write_out(c);
     } catch (const Failure& f) {
-      failure = f;
+      failure = f;  // raised again once the channel is closed
     }
   }
   int r = fs.close(c.fd);
@@ -402,20 +402,14 @@ void close_file(int number) {
 
 void close_all() {
   Failure first{0, 0};
-  std::optional<failure_record> first_record;  // the first failure's, which later ones overwrite
   for (int i = 1; i <= kLastChannel; ++i) {
     try {
       close_file(i);
     } catch (const Failure& f) {
-      if (!first.number) {
-        first = f;
-        first_record = current_failure_record();
-      }
+      if (!first.number) first = f;  // every channel is closed before the first failure goes on
     }
   }
-  if (!first.number) return;
-  restore_failure_record(*first_record);
-  throw first;
+  if (first.number) throw first;
 }
 
 void abandon_all_channels() {

@@ -96,9 +96,10 @@ long copy_usual_lines(int from, int to, Keep keep) {
   return lines;
 }
 
-// open_file for input that reports the failure instead of raising it: 0 when the file is open,
-// otherwise the failure's number (a missing file costs no system call and no unwinding). When
-// `by_index` is given, it tells whether the name index alone answered "File not found".
+// open_file for input that reports a missing file instead of raising it: 0 when the file is
+// open, "File not found" or "Path not found" when it is not there (a file the name index does not
+// know costs no system call and no unwinding). Every other failure is raised. When `by_index` is
+// given, it tells whether the name index alone answered "File not found".
 int open_input_file(const Text& name, int channel, bool* by_index = nullptr);
 
 // True when the next read would find no byte: the physical end of the file, or a Ctrl-Z.

@@ -10,6 +10,5 @@ void reset_core_state() {
   release_run_lock();
   forget_directory_listing();
   name_current_directory(".");
-  forget_failure_record();
   at_statement(0);
 }

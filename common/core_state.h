@@ -2,13 +2,11 @@
 // back as a run found it.
 //
 // common/ holds only the state of the emulated runtime: the channels, the run lock, the name
-// index of the current directory (and the name it goes by), the statement the report names and
-// the record of what the last failure was on. The programs' own tables belong to their runs and
-// need no reset.
+// index of the current directory (and the name it goes by) and the statement the report names.
+// The programs' own tables belong to their runs and need no reset.
 #pragma once
 
 // Closes every channel without writing anything out, gives up the run lock, forgets the
-// directory listing, the directory's name and the failure record, and sets the statement back
-// to 0. The frame calls it after every run; tests
-// call it between cases.
+// directory listing and the directory's name, and sets the statement back to 0. The frame calls
+// it after every run; tests call it between cases.
 void reset_core_state();

@@ -7,7 +7,6 @@
 namespace {
 
 int g_statement = 0;
-failure_record g_record;  // static storage: starts empty
 
 // Copies `from` into `to` (capacity bytes with its NUL), cut to fit.
 void copy_cut(char* to, unsigned long capacity, std::string_view from) {
@@ -16,12 +15,13 @@ void copy_cut(char* to, unsigned long capacity, std::string_view from) {
   to[n] = '\0';
 }
 
-void record(int number, std::string_view subject, int system_error, std::string_view words) {
-  g_record.set = true;
-  g_record.number = number;
-  g_record.system_error = system_error;
-  copy_cut(g_record.subject, kLongestSubject, subject);
-  copy_cut(g_record.words, kLongestWords, words);
+[[noreturn]] void raise_on(int number, std::string_view subject, int system_error,
+                           std::string_view words) {
+  Failure failure{number, g_statement};
+  failure.system_error = system_error;
+  copy_cut(failure.subject, kLongestSubject, subject);
+  copy_cut(failure.words, kLongestWords, words);
+  throw failure;
 }
 
 }  // namespace
@@ -65,39 +65,25 @@ const char* failure_message(int number) {
 }
 
 void fail(int number) {
-  g_record.set = false;
   throw Failure{number, g_statement};
 }
 
 void fail_on(int number, std::string_view subject, int system_error) {
-  record(number, subject, system_error, {});
-  throw Failure{number, g_statement};
+  raise_on(number, subject, system_error, {});
 }
 
 void fail_system_on(int system_error, std::string_view subject) {
-  fail_on(failure_from_system_error(system_error), subject, system_error);
+  raise_on(failure_from_system_error(system_error), subject, system_error, {});
 }
 
 void fail_described(int number, std::string_view subject, std::string_view words) {
-  record(number, subject, 0, words);
-  throw Failure{number, g_statement};
+  raise_on(number, subject, 0, words);
 }
 
-void fail_keeping_record(int number) {
-  g_record.number = number;
-  throw Failure{number, g_statement};
-}
-
-const failure_record& current_failure_record() {
-  return g_record;
-}
-
-void restore_failure_record(const failure_record& record) {
-  g_record = record;
-}
-
-void forget_failure_record() {
-  g_record.set = false;
+void fail_as(int number, const Failure& failure) {
+  Failure turned = failure;
+  turned.number = number;
+  throw turned;
 }
 
 int failure_from_system_error(int error_number) {
@@ -149,15 +135,15 @@ unsigned long format_error_report(char* out, unsigned long capacity, const Failu
 unsigned long format_failure_line(char* out, unsigned long capacity, const Failure& failure,
                                   const char* executable) {
   int n;
-  if (g_record.set && g_record.number == failure.number) {
+  if (failure.subject[0] || failure.words[0] || failure.system_error) {
     // The system's words are the C library's text for the error number. On Windows that is the
     // number the seam mapped the Win32 error to (windows_error.h), in the C runtime's words, so
     // a missing file reads "No such file or directory" there too rather than the system's
     // localised message.
     const char* words =
-        g_record.system_error ? std::strerror(g_record.system_error) : g_record.words;
-    if (g_record.subject[0])
-      n = std::snprintf(out, capacity, "%s: %s: %s\n", executable, g_record.subject, words);
+        failure.system_error ? std::strerror(failure.system_error) : failure.words;
+    if (failure.subject[0])
+      n = std::snprintf(out, capacity, "%s: %s: %s\n", executable, failure.subject, words);
     else
       n = std::snprintf(out, capacity, "%s: %s\n", executable, words);
   } else {
@@ -169,12 +155,4 @@ unsigned long format_failure_line(char* out, unsigned long capacity, const Failu
   if (static_cast<unsigned long>(n) < capacity) return static_cast<unsigned long>(n);
   out[capacity - 2] = '\n';  // cut, but still one whole line
   return capacity - 1;
-}
-
-std::string error_report(const Failure& failure, const char* module_name, int module_code,
-                         bool with_line) {
-  char report[kLongestErrorReport];
-  unsigned long n =
-      format_error_report(report, sizeof report, failure, module_name, module_code, with_line);
-  return std::string(report, n);
 }

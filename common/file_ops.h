@@ -1,5 +1,5 @@
 // file_ops.h: whole-file operations of the current directory, beside the channels.
-// Names are found whatever their letter case, as open_file finds them. A failure records the
+// Names are found whatever their letter case, as open_file finds them. A failure carries the
 // name it was on (see failure.h): `to` for a second name, "<from> -> <to>" for a replace.
 #pragma once
 

@@ -7,13 +7,6 @@
 
 #include "failure.h"
 
-int number_rule(float x) {
-  if (std::isnan(x)) fail(kOverflow);
-  double r = std::nearbyint(static_cast<double>(x));  // default rounding: to nearest, ties even
-  if (r < -32768.0 || r > 32767.0) fail(kOverflow);
-  return static_cast<int>(r);
-}
-
 namespace {
 
 // Digits d1..dn (trailing zeros dropped) and k, the count of digits before the decimal point,

@@ -1,11 +1,7 @@
-// number.h: single-precision numbers, the number rule, and the two conversions to and from text.
+// number.h: single-precision numbers and the two conversions to and from text.
 #pragma once
 
 #include "text.h"
-
-// The number rule: `x` as a 16-bit whole number, rounded to the nearest, halves to even
-// (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). Fails with "Overflow" outside -32768 to 32767.
-int number_rule(float x);
 
 // The text of a number: "-" or a blank, then up to seven significant digits in plain or
 // exponent form.  number_text(65536) == " 65536", number_text(1e7f) == " 1E+07",

@@ -14,9 +14,9 @@ constexpr std::chrono::milliseconds kRunLockPatience = std::chrono::minutes(10);
 
 // Takes the run lock of the current directory, waiting up to the patience set (ten minutes
 // unless a test set less). Fails with "Permission denied" when the lock stays taken that long
-// (recorded as "the run lock was held by another run for 10 minutes" on the directory), or with
-// the system's failure when the directory cannot be locked at all; then nothing of the station
-// has been touched.
+// (on the directory, "the run lock was held by another run for 10 minutes"), or with the
+// system's failure when the directory cannot be locked at all; then nothing of the station has
+// been touched.
 void take_run_lock();
 
 // Gives up the run lock when this run holds it (also part of reset_core_state).

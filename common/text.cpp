@@ -8,11 +8,6 @@ int text_len(const Text& t) {
   return static_cast<int>(t.size());
 }
 
-int text_code(const Text& t) {
-  if (t.empty()) fail(kIllegalFunctionCall);
-  return static_cast<unsigned char>(t[0]);
-}
-
 Text text_left(const Text& t, int n) {
   if (n < 0) fail(kIllegalFunctionCall);
   return t.substr(0, static_cast<size_t>(n));

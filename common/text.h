@@ -17,9 +17,6 @@ constexpr int kTextLimit = 32767;
 // Number of bytes of `t`.
 int text_len(const Text& t);
 
-// Byte value (0 to 255) of the first character; fails on "".
-int text_code(const Text& t);
-
 // The first / last `n` characters; all of `t` when n is not less than its length.
 Text text_left(const Text& t, int n);
 Text text_right(const Text& t, int n);
@@ -40,11 +37,6 @@ Text text_spaces(int n);
 
 // `a` followed by `b`; fails when the result would be longer than 32767 bytes.
 Text text_join(const Text& a, const Text& b);
-
-// Exchanges the contents of two text variables.
-inline void text_swap(Text& a, Text& b) {
-  a.swap(b);
-}
 
 // Replaces characters of `v` in place from `start` by the first characters of `s`: as many as the
 // smallest of `count`, the length of `s` and what `v` holds from start on. The length of `v`

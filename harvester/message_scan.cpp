@@ -31,21 +31,14 @@ struct scan_state {
 // What the head of one message came to.
 enum class head_outcome { read, table_full, missing, go_back };
 
-// A failure in the probe or the scan: a miss is taken, anything else ends the run.
-void take_miss_or_raise(const Failure& f) {
-  if (!is_miss(f.number)) throw f;
-}
-
 // Looks for a first message in steps of 25 from 1; sets the start and the miss limit.
 void probe(scan_state& s, float stored_number) {
   s.miss_limit = 65536;
   s.start_number = stored_number;
   for (float p = 1; p <= kLastMessageNumber; p = p + kProbeStep) {
     at_statement(st_probe);
-    if (int failure = open_input_file(message_file_name(p), kMessageChannel)) {
-      take_miss_or_raise(Failure{failure, st_probe});
-      continue;
-    }
+    // A missing message is a miss; any other failure of the open ends the run.
+    if (open_input_file(message_file_name(p), kMessageChannel)) continue;
     close_file(kMessageChannel);
     s.start_number = p - 1000;
     s.miss_limit = 1000;
@@ -76,8 +69,8 @@ bool first_confirmed_miss(scan_state& s, float* number) {
   return found;
 }
 
-// Reads the route lines at the head of message m. A message that cannot be opened is reported
-// in `open_failure` rather than raised. When a number missed before m turns out to be there,
+// Reads the route lines at the head of message m. A message that is not there is reported in
+// `open_failure` rather than raised. When a number missed before m turns out to be there,
 // nothing of m is read and `back_to` is that number.
 // This is the step the scan takes tens of thousands of times, between system calls that leave
 // the processor's caches and predictors cold: it is compiled as one piece (every call in it that
@@ -120,7 +113,7 @@ bool first_confirmed_miss(scan_state& s, float* number) {
 void scan(scan_state& s, harvest_table& table) {
   s.miss_counter = 0;
   for (float m = s.start_number; m <= kLastMessageNumber; m = m + 1) {
-    Failure failure{0, 0};
+    bool missed = false;
     try {
       int open_failure = 0;
       float back_to = 0;
@@ -131,16 +124,17 @@ void scan(scan_state& s, harvest_table& table) {
           m = back_to - 1;  // the loop goes on with back_to itself
           continue;
         case head_outcome::missing:
-          failure = Failure{open_failure, st_open_message};
+          missed = true;
           break;
         case head_outcome::read:
           break;
       }
     } catch (const Failure& f) {
-      failure = f;
+      // The scan's error trap: a miss is taken, any other failure ends the run as it stands.
+      if (!is_miss(f.number)) throw;
+      missed = true;
     }
-    if (failure.number) {
-      take_miss_or_raise(failure);
+    if (missed) {
       at_statement(st_miss);
       s.miss_counter = s.miss_counter + 1;
       if (s.miss_counter > s.miss_limit) return;

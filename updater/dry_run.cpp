@@ -30,11 +30,9 @@ void remove_scratch_files(const scratch_files& scratch) {
 
 bool failed_on_scratch(const scratch_files& scratch, const Failure& failure) {
   if (scratch.directory.empty()) return true;
-  const failure_record& record = current_failure_record();
-  if (!record.set || record.number != failure.number) return false;
   const size_t n = scratch.directory.size();
-  return std::strncmp(record.subject, scratch.directory.c_str(), n) == 0 &&
-         (record.subject[n] == '/' || record.subject[n] == '\0');
+  return std::strncmp(failure.subject, scratch.directory.c_str(), n) == 0 &&
+         (failure.subject[n] == '/' || failure.subject[n] == '\0');
 }
 
 void report_scratch_failure(const Failure& failure) {

@@ -115,12 +115,14 @@ int dry_run_update() {
     take_in_and_merge(m, scratch.files);
     finish_merge(scratch.files);
   } catch (const Failure& failure) {
+    // Cleans up and rethrows, where a run would fail too.
     abandon_all_channels();  // the station's are open for input only
     remove_scratch_files(scratch);
     if (!failed_on_scratch(scratch, failure)) throw;  // a run would fail here too
     report_scratch_failure(failure);
     return kDryRunScratchFailed;
   } catch (...) {
+    // Out of memory: cleans up and rethrows.
     abandon_all_channels();
     remove_scratch_files(scratch);
     throw;

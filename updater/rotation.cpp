@@ -8,13 +8,10 @@
 #include "text.h"
 
 void discard_unread_lines(const run_files& files) {
-  const failure_record run_failure = current_failure_record();
   try {
     remove_file_if_present(files.unread_lines);
   } catch (const Failure&) {
-    // The run has failed already; the next run's start deletes the copy. The run's failure
-    // stays the one to name.
-    restore_failure_record(run_failure);
+    // The run has failed already; the next run's start deletes the copy.
   }
 }
 
@@ -27,9 +24,9 @@ bool replace_keeping_backup(const run_files& files) {
   if (!link_file("HLOOKUP.BB", "HLOOKUP.OLD")) return false;
   try {
     replace_file(files.new_lookup, "HLOOKUP.BB");
-  } catch (const Failure&) {
+  } catch (const Failure& f) {
     // "HLOOKUP.BB" is the old file, "HLOOKUP.OLD" a second name of it.
-    fail_keeping_record(kPathFileAccessError);
+    fail_as(kPathFileAccessError, f);
   }
   return true;
 }

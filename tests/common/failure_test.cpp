@@ -39,7 +39,7 @@ TEST(FailureMessage, EveryNumberHasItsMessage) {
     EXPECT_STREQ(failure_message(c.number), c.message) << c.number;
 }
 
-TEST(Fail, CarriesNumberAndStatement) {
+TEST(Fail, CarriesNumberStatementAndWhatItWasOn) {
   at_statement(1234);
   try {
     fail(kDiskFull);
@@ -47,6 +47,17 @@ TEST(Fail, CarriesNumberAndStatement) {
   } catch (const Failure& f) {
     EXPECT_EQ(f.number, kDiskFull);
     EXPECT_EQ(f.statement, 1234);
+    EXPECT_STREQ(f.subject, "");
+    EXPECT_EQ(f.system_error, 0);
+  }
+  at_statement(77);
+  try {
+    fail_system_on(EACCES, "HLOOKUP.BB");
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number, kPermissionDenied);
+    EXPECT_EQ(f.statement, 77);
+    EXPECT_STREQ(f.subject, "HLOOKUP.BB");
+    EXPECT_EQ(f.system_error, EACCES);
   }
   at_statement(0);
 }
@@ -83,13 +94,6 @@ const report_case kReportCases[] = {
 };
 
 TEST(ErrorReport, Format) {
-  for (const auto& c : kReportCases)
-    EXPECT_EQ(visible(error_report(c.failure, c.module, c.module_code, c.with_line)),
-              visible(c.want))
-        << c.failure.number << " " << c.module;
-}
-
-TEST(ErrorReport, TheAllocationFreeFormGivesTheSameBytes) {
   for (const auto& c : kReportCases) {
     char out[kLongestErrorReport];
     unsigned long n =
@@ -133,8 +137,7 @@ TEST(FailureFromSystemError, Table) {
         << std::strerror(c.error);
 }
 
-// The line after the report: what the failure raised last was on, in the system's words or the
-// recorded ones, and nothing stale once another failure has been raised.
+// The line after the report: what the failure was on, in the system's words or its own.
 std::string failure_line_of(const std::function<void()>& raise, const char* executable) {
   try {
     raise();
@@ -162,9 +165,9 @@ TEST(FailureLine, NamesWhatTheFailureWasOn) {
        "morskale: BB123.MSG: line longer than 32767 bytes\n"},
       {"words without a subject", [] { fail_described(kOverflow, "", "too large"); },
        "morskale: too large\n"},
-      {"no record: the failure's message", [] { fail(kIllegalFunctionCall); },
+      {"on nothing named: the failure's message", [] { fail(kIllegalFunctionCall); },
        "morskale: Illegal function call\n"},
-      {"a plain failure after a recorded one forgets the record",
+      {"a plain failure after a caught one on a file is on nothing named",
        [] {
          try {
            fail_system_on(EIO, "LOOKUP.IN");
@@ -173,16 +176,16 @@ TEST(FailureLine, NamesWhatTheFailureWasOn) {
          fail(kBadFileNameOrNumber);
        },
        "morskale: Bad file name or number\n"},
-      {"a failure turned into another keeps the record",
+      {"a failure turned into another keeps what it was on",
        [] {
          try {
            fail_system_on(EACCES, "HLOOKUP.NEW -> HLOOKUP.BB");
-         } catch (const Failure&) {
-           fail_keeping_record(kPathFileAccessError);
+         } catch (const Failure& f) {
+           fail_as(kPathFileAccessError, f);
          }
        },
        "morskale: HLOOKUP.NEW -> HLOOKUP.BB: Permission denied\n"},
-      {"a record of another failure is not this one's",
+      {"out of memory after a caught failure on a file",
        [] {
          try {
            fail_system_on(EIO, "LOOKUP.IN");
@@ -191,9 +194,42 @@ TEST(FailureLine, NamesWhatTheFailureWasOn) {
          throw Failure{kOutOfMemory, 0};
        },
        "morskale: out of memory\n"},
+      // A clean-up that fails on its own on the way out does not change the failure that goes
+      // on: no clean-up has anything to save and put back.
+      {"a failure raised again after a clean-up that failed keeps its own subject",
+       [] {
+         try {
+           fail_system_on(ENOSPC, "NEWADR.IN");
+         } catch (const Failure&) {
+           try {
+             fail_system_on(ENOSPC, "LOOKUP.TMP");
+           } catch (const Failure&) {
+           }
+           throw;
+         }
+       },
+       "morskale: NEWADR.IN: No space left on device\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure_line_of(c.raise, "morskale"), c.want) << c.what;
-  forget_failure_record();
+}
+
+TEST(FailAs, KeepsTheStatementAndWhatTheFailureWasOn) {
+  at_statement(60);
+  Failure first;
+  try {
+    fail_system_on(EIO, "HLOOKUP.NEW -> HLOOKUP.BB");
+  } catch (const Failure& f) {
+    first = f;
+  }
+  at_statement(0);
+  try {
+    fail_as(kPathFileAccessError, first);
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number, kPathFileAccessError);
+    EXPECT_EQ(f.statement, 60);
+    EXPECT_EQ(f.system_error, EIO);
+    EXPECT_STREQ(f.subject, "HLOOKUP.NEW -> HLOOKUP.BB");
+  }
 }
 
 TEST(FailureLine, ALongSubjectIsCutToOneWholeLine) {
@@ -203,28 +239,13 @@ TEST(FailureLine, ALongSubjectIsCutToOneWholeLine) {
   EXPECT_EQ(line.rfind(
                 "talviren: " + std::string(kLongestSubject - 1, 'd') + ": Input/output error\n", 0),
             0u);
-  char small[16];
-  Failure f{kDiskMediaError, 0};
-  unsigned long n = format_failure_line(small, sizeof small, f, "talviren");
-  EXPECT_EQ(std::string(small, n), "talviren: dddd\n");
-  forget_failure_record();
-}
-
-TEST(FailureLine, ARecordSavedBeforeCleanupComesBack) {
   try {
-    fail_system_on(ENOSPC, "NEWADR.IN");
-  } catch (const Failure&) {
+    fail_system_on(EIO, subject);
+  } catch (const Failure& f) {
+    char small[16];
+    unsigned long n = format_failure_line(small, sizeof small, f, "talviren");
+    EXPECT_EQ(std::string(small, n), "talviren: dddd\n");
   }
-  const failure_record saved = current_failure_record();
-  try {
-    fail_system_on(EIO, "LOOKUP.TMP");
-  } catch (const Failure&) {
-  }
-  restore_failure_record(saved);
-  char out[kLongestFailureLine];
-  EXPECT_EQ(std::string(out, format_failure_line(out, sizeof out, {kDiskFull, 0}, "morskale")),
-            "morskale: NEWADR.IN: No space left on device\n");
-  forget_failure_record();
 }
 
 }  // namespace

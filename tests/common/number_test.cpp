@@ -11,48 +11,6 @@
 
 namespace {
 
-struct rule_case {
-  float x;
-  int want;
-  int failure;
-};
-
-const rule_case kRuleCases[] = {
-    {2.5f, 2, 0},
-    {3.5f, 4, 0},
-    {-2.5f, -2, 0},
-    {-3.5f, -4, 0},
-    {0.5f, 0, 0},
-    {1.5f, 2, 0},
-    {-0.5f, 0, 0},
-    {2.4f, 2, 0},
-    {2.6f, 3, 0},
-    {-2.6f, -3, 0},
-    {0.0f, 0, 0},
-    {32767.0f, 32767, 0},
-    {32767.4f, 32767, 0},
-    {32766.5f, 32766, 0},
-    {-32768.0f, -32768, 0},
-    {-32768.5f, -32768, 0},
-    {32767.5f, 0, kOverflow},
-    {32768.0f, 0, kOverflow},
-    {-32769.0f, 0, kOverflow},
-    {-32768.6f, 0, kOverflow},
-    {1e10f, 0, kOverflow},
-    {std::numeric_limits<float>::infinity(), 0, kOverflow},
-    {-std::numeric_limits<float>::infinity(), 0, kOverflow},
-};
-
-TEST(NumberRule, NearestHalvesToEven) {
-  for (const auto& c : kRuleCases) {
-    int got = -99999;
-    EXPECT_EQ(failure_of([&] { got = number_rule(c.x); }), c.failure) << c.x;
-    if (!c.failure) {
-      EXPECT_EQ(got, c.want) << c.x;
-    }
-  }
-}
-
 struct text_case {
   float x;
   Text want;

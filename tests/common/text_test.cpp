@@ -113,13 +113,6 @@ TEST(TextFind, Cases) {
     EXPECT_EQ(text_find(c.t, c.p), c.want) << text_len(c.t) << " bytes, \"" << c.p << "\"";
 }
 
-TEST(TextCode, Cases) {
-  const std::pair<Text, int> cases[] = {{"A", 65},      {"AB", 65},          {"\xff", 255},
-                                        {"\x80x", 128}, {Text("\0x", 2), 0}, {" ", 32}};
-  for (const auto& [t, want] : cases) EXPECT_EQ(text_code(t), want) << visible(t);
-  EXPECT_EQ(failure_of([] { text_code(""); }), kIllegalFunctionCall);
-}
-
 TEST(TextCodeAt, MissingCharactersReadAsZero) {
   const struct {
     Text t;
@@ -168,13 +161,6 @@ TEST(TextJoin, LimitIs32767Bytes) {
       EXPECT_EQ(got, a + b) << c.a << "+" << c.b;
     }
   }
-}
-
-TEST(TextSwap, ExchangesContents) {
-  Text a = "first", b = Text(40, 'z');
-  text_swap(a, b);
-  EXPECT_EQ(a, Text(40, 'z'));
-  EXPECT_EQ(b, "first");
 }
 
 struct overwrite_case {
