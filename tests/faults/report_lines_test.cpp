@@ -1,8 +1,6 @@
 // The failures the sysop's guides tell of, their reports and the line on standard error checked
 // whole, and what a failed run leaves in the files whose channels were still open.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +10,6 @@
 #include "fault_seam.h"
 #include "file_system.h"
 #include "morskale.h"
-#include "run_lock.h"
 #include "station_dir.h"
 #include "talviren.h"
 
@@ -286,47 +283,6 @@ TEST(DocumentedFailures, ADryRunMeetsThoseBeforeTheRotationToo) {
     EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{}) << c.where;
   }
   EXPECT_GE(met, 8);  // the table still holds the failures this test is about
-}
-
-// A run that waits the whole patience for another run's lock names the message directory.
-TEST(DocumentedFailures, TheRunLockHeldTooLong) {
-  for (auto program : {talviren_main, morskale_main}) {
-    report_station s;
-    int other = open(s.msgs().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(flock(other, LOCK_EX), 0);
-    set_run_lock_patience(std::chrono::milliseconds(200));
-    process_result r = run_in_process(program, s.home());
-    set_run_lock_patience(kRunLockPatience);
-    close(other);
-    const bool harvester = program == talviren_main;
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(visible(r.out), visible(harvester ? "\r\nPermission denied in line 20 of module "
-                                                  "TALVIREN at address 1A01:0014\r\n"
-                                                : "\r\nPermission denied in module MORSKALE at "
-                                                  "address 2B02:0014\r\n"));
-    EXPECT_EQ(r.err, std::string(harvester ? "talviren: " : "morskale: ") + s.msgs() +
-                         ": the run lock was held by another run for 200 ms\n");
-  }
-}
-
-// A dry run takes the run lock as a run does, so it never reads a station another run is
-// halfway through: it waits, gives up as a run gives up, and says that a run would fail there.
-TEST(DocumentedFailures, ADryRunWaitsForTheRunLockToo) {
-  report_station s;
-  age(s);
-  const station_snapshot before = snapshot_of(s);
-  int other = open(s.msgs().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(flock(other, LOCK_EX), 0);
-  set_run_lock_patience(std::chrono::milliseconds(200));
-  process_result r = run_in_process(morskale_main, s.home(), {"--dry-run"});
-  set_run_lock_patience(kRunLockPatience);
-  close(other);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(visible(r.out), visible("\r\nPermission denied in module MORSKALE at address "
-                                    "2B02:0014\r\ndry run: a run would fail here; nothing was "
-                                    "changed\n"));
-  EXPECT_EQ(r.err, "morskale: " + s.msgs() + ": the run lock was held by another run for 200 ms\n");
-  EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{});
 }
 
 TEST(FailedRun, WritesOutWhatItsOpenChannelsHold) {

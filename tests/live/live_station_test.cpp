@@ -33,12 +33,6 @@ struct locked_station : station {
     write_file(msg("LOOKUP.IN"), kHarvest);
     write_file(msg("MSGNO.FIL"), " 1 \r\n");
   }
-  std::vector<std::string> files() const {
-    std::vector<std::string> all;
-    for (const std::string& name : list_dir(msgs()))
-      all.push_back(name + "=" + *read_file(msg(name)));
-    return all;
-  }
 };
 
 // The run lock, taken in a child process that holds it until it is killed.
@@ -66,24 +60,47 @@ struct patience_for_test {
   ~patience_for_test() { set_run_lock_patience(kRunLockPatience); }
 };
 
-TEST(RunLock, AHeldLockMakesARunGiveUpTouchingNothingAndADeadHolderReleasesIt) {
-  patience_for_test patience(milliseconds(300));
-  for (auto program : {talviren_main, morskale_main}) {
+// A run lock that another process holds: each program, and a dry run, waits the patience out,
+// then ends with "Permission denied" and a line naming the message directory, and has touched
+// nothing of the station. A station in another directory does not wait; once the holder dies
+// without giving the lock up, the system drops it and the run goes on.
+TEST(RunLock, AHeldLockMakesEveryRunGiveUpTouchingNothingAndADeadHolderReleasesIt) {
+  struct held_case {
+    const char* what;
+    int (*program)(int, const char* const*);
+    std::vector<std::string> args;
+    const char* report;
+  };
+  const held_case cases[] = {
+      {"talviren", talviren_main, {},
+       "\r\nPermission denied in line 20 of module TALVIREN at address 1A01:0014\r\n"},
+      {"morskale", morskale_main, {},
+       "\r\nPermission denied in module MORSKALE at address 2B02:0014\r\n"},
+      // A dry run takes the run lock as a run does, so it never reads a station another run is
+      // halfway through.
+      {"morskale --dry-run", morskale_main, {"--dry-run"},
+       "\r\nPermission denied in module MORSKALE at address 2B02:0014\r\n"
+       "dry run: a run would fail here; nothing was changed\n"},
+  };
+  patience_for_test patience(milliseconds(200));
+  for (const held_case& c : cases) {
     locked_station s, other;
-    const std::vector<std::string> before = s.files();
+    age(s);
+    const station_snapshot before = snapshot_of(s);
     pid_t holder = hold_lock_in_child(s.msgs());
     auto started = std::chrono::steady_clock::now();
-    process_result r = run_in_process(program, s.home());
-    EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(300));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("\r\nPermission denied in "), std::string::npos) << visible(r.out);
-    EXPECT_EQ(s.files(), before);
-    // A station in another directory does not wait.
-    EXPECT_EQ(run_in_process(program, other.home()).status, 0);
-    // The holder dies without giving the lock up: the system drops it.
+    process_result r = run_in_process(c.program, s.home(), c.args);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(200)) << c.what;
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(visible(r.out), visible(c.report)) << c.what;
+    EXPECT_EQ(r.err, std::string(c.program == talviren_main ? "talviren: " : "morskale: ") +
+                         s.msgs() + ": the run lock was held by another run for 200 ms\n")
+        << c.what;
+    EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(run_in_process(c.program, other.home(), c.args).status, 0) << c.what;
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
-    EXPECT_EQ(run_in_process(program, s.home()).status, 0);
+    EXPECT_EQ(run_in_process(c.program, s.home(), c.args).status, 0) << c.what;
   }
 }
 
