@@ -1,8 +1,6 @@
 #include "harvest_intake.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <utility>
 
 #include "channel.h"
 #include "failure.h"
@@ -90,30 +88,9 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
 }
 
 void order_intake_table(intake_table& table) {
-  // Ascending ordering keys, records of equal keys in harvest order: sorted by key, then by
-  // harvest place, which orders the table as passes of neighbour swaps would, in far fewer
-  // steps. Nothing is allocated: the order is found on the stack, then the records are moved
-  // along its cycles.
-  const int m = table.count();
-  std::vector<Text>& slot = table.records;
-  std::pair<uint64_t, int> order[kIntakeTableSize];
-  bool placed[kIntakeTableSize] = {};
-  for (int j = 0; j < m; ++j) order[j] = {ordering_key_code(slot[j]), j};
-  std::sort(order, order + m);
-  for (int start = 0; start < m; ++start) {
-    if (placed[start]) continue;
-    // Slot j takes the record of slot order[j].second.
-    Text first = std::move(slot[start]);
-    int j = start;
-    for (;;) {
-      placed[j] = true;
-      const int from = order[j].second;
-      if (from == start) {
-        slot[j] = std::move(first);
-        break;
-      }
-      slot[j] = std::move(slot[from]);
-      j = from;
-    }
-  }
+  // A stable sort by ordering key: records of equal keys keep their harvest order, as passes of
+  // neighbour exchanges that swap only a key ordering strictly before its neighbour's leave them.
+  std::stable_sort(table.records.begin(), table.records.end(), [](const Text& a, const Text& b) {
+    return ordering_key_code(a) < ordering_key_code(b);
+  });
 }

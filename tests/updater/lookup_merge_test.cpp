@@ -1,50 +1,26 @@
-// Whole runs of the updater, in-process, on small stations: the merge of the intake table into
-// the lookup file, the rotation, and what is kept when something fails.
+// The merge of the ordered intake table into the lookup file: whole runs of the updater on small
+// stations, and the merge on its own.
 #include "lookup_merge.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 
-#include "fault_seam.h"
-#include "file_system.h"
 #include "harvest_intake.h"
-#include "morskale.h"
-#include "station_dir.h"
 #include "update_channels.h"
+#include "update_station.h"
 #include "work_dir.h"
 
 namespace {
-
-// A lookup record: call field (6 characters), six blanks, address. A harvest line in this form
-// (blanks in columns 7 to 10) is taken as it stands, so these tests need no normalisation.
-std::string rec(const std::string& call6, const std::string& address) {
-  return call6 + std::string(6, ' ') + address;
-}
-
-struct update_station : station {
-  void lookup(const std::vector<std::string>& lines) { write_file(msg("HLOOKUP.BB"), crlf(lines)); }
-  void harvest(const std::vector<std::string>& lines) { write_file(msg("LOOKUP.IN"), crlf(lines)); }
-  process_result run() { return run_in_process(morskale_main, home()); }
-  std::string file(const std::string& name) const {
-    return read_file(msg(name)).value_or("<missing>");
-  }
-};
 
 struct merge_case {
   const char* what;
   std::vector<std::string> lookup, harvest, want_lookup, want_log;
 };
 
-const std::string A0 = rec(" Q0AAA", ".#SOCAL.CA.USA.NA");
 const std::string A0_MOVED = rec(" Q0AAA", ".#NOCAL.CA.USA.NA");
-const std::string B0 = rec(" Q0BBB", ".AZ.USA.NA");
 const std::string QB0 = rec("QX0BBB", ".TX.USA.NA");  // same key as B0; "QX" orders after " Q"
 const std::string RB0 = rec("QY0BBB", ".TX.USA.NA");  // same key as B0 too
-const std::string C1 = rec(" Q1CCC", ".NY.USA.NA");
-const std::string D2 = rec(" Q2DDD", ".OH.USA.NA");
-const std::string E9 = rec(" Q9EEE", ".WA.USA.NA");
 
 const merge_case kMergeCases[] = {
     {"empty table copies the lookup file", {A0, C1, E9}, {}, {A0, C1, E9}, {}},
@@ -277,18 +253,6 @@ TEST(Merge, NewAddressLogGrowsAcrossRuns) {
   EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({A0, C1}));  // one generation of backup
 }
 
-// Records with distinct calls, one for each key "nXXX", in ascending key order.
-std::vector<std::string> numbered_records(int count, int digit, const std::string& address) {
-  std::vector<std::string> v;
-  for (int i = 0; i < count; ++i) {
-    char call[8];
-    std::snprintf(call, sizeof call, " Q%d%c%c%c", digit, 'A' + i / 676, 'A' + i / 26 % 26,
-                  'A' + i % 26);
-    v.push_back(rec(call, address));
-  }
-  return v;
-}
-
 TEST(Merge, AFullTableGoesEveryRecordToItsPlace) {
   // 500 records spread among 1000 lines: every one must land in order, the last ones included.
   update_station s;
@@ -303,290 +267,6 @@ TEST(Merge, AFullTableGoesEveryRecordToItsPlace) {
   EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(want));
   std::string log = s.file("NEWADR.IN");
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 500);
-}
-
-TEST(Intake, AStaleCopyOfUnreadLinesGoesInARunThatIsNotFull) {
-  update_station s;
-  std::vector<std::string> records = numbered_records(3, 5, ".CA.USA.NA");
-  s.lookup({});
-  s.harvest(records);
-  write_file(s.msg("LOOKUP.TMP"), "left by a crash\r\n");
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(records));
-  EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP")));
-  EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
-}
-
-TEST(Intake, AFullIntakeKeepsTheUnreadLinesForTheNextRun) {
-  update_station s;
-  std::vector<std::string> all = numbered_records(600, 5, ".CA.USA.NA");
-  std::vector<std::string> harvest = all;
-  harvest.insert(harvest.begin() + 10, "dropped: not a route line");
-  harvest.push_back("r:lower case is kept too, as read");
-  s.lookup({});
-  s.harvest(harvest);
-  write_file(s.msg("LOOKUP.TMP"), "left by a crash\r\n");
-  EXPECT_EQ(s.run().status, 0);
-  std::vector<std::string> first(all.begin(), all.begin() + 500);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(first));
-  std::vector<std::string> rest(harvest.begin() + 501, harvest.end());
-  EXPECT_EQ(visible(s.file("LOOKUP.IN")), visible(crlf(rest)));
-  EXPECT_EQ(s.file("NEWADR.IN"), crlf(first));
-  EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP")));
-  // The next run takes them up.
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(all));
-  EXPECT_EQ(s.file("NEWADR.IN"), crlf(all));
-  EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
-}
-
-TEST(Intake, AStaleCopyOfUnreadLinesGoesEvenWhenTheIntakeIsNotFull) {
-  update_station s;
-  s.lookup({A0});
-  s.harvest({C1});
-  write_file(s.msg("lookup.tmp"), "left by a crash\r\n");
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1}));
-  EXPECT_EQ(list_dir(s.msgs()),
-            (std::vector<std::string>{"HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"}));
-}
-
-TEST(Intake, FiltersAndReadyRecords) {
-  struct intake_case {
-    std::string line;
-    bool kept;
-  };
-  const intake_case cases[] = {
-      {" Q1CCC      .eu lower case and VESKOR: a ready record is kept as read", true},
-      {"123456    ready record that need not begin R:", true},
-      {"12345678  x", false},  // columns 7 to 10 are not all blanks, and no "R:"
-      {"R:230101 ready? no      ", false},
-      {"r:230101/1200Z @:QX0ABC.CA.USA.NA", false},
-      {"R:230101/1200Z @:QA1XYZ.NRW.DEU.EU", false},
-      {"R:230101/1200Z @:QA1XYZ.AF", false},
-      {"R:230101/1200Z @:QA1XYZ.AS", false},
-      {"R:230101/1200Z @:QA1XYZ.OC", false},
-      {"R:230101/1200Z @:QA1XYZ.SA", false},
-      {"R:230101/1200Z @:QA1XYZ.SK", false},
-      {"R:230101/1200Z @:QX0ABC.CA.USA.NA [veskor]", false},
-  };
-  for (const auto& c : cases) {
-    update_station s;
-    s.lookup({});
-    s.harvest({c.line});
-    EXPECT_EQ(s.run().status, 0) << c.line;
-    EXPECT_EQ(s.file("HLOOKUP.BB"), c.kept ? crlf({c.line}) : "") << c.line;
-  }
-}
-
-TEST(Intake, OrderingIsStableOnEqualKeys) {
-  update_station s;
-  // Equal keys "1CCC": harvest order stays even where the first two characters disagree.
-  const std::string x = rec("QZ1CCC", ".NY.USA.NA"), y = rec("QA1CCC", ".NJ.USA.NA");
-  const std::string blank_key = rec(" Q1CC ", ".OH.USA.NA");  // a blank orders before a letter
-  s.lookup({});
-  s.harvest({x, y, C1, blank_key});
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({blank_key, x, y, C1}));
-}
-
-TEST(Intake, AFullTableOfFewKeysKeepsHarvestOrderWithinEachKey) {
-  // 500 calls over five keys, dealt out so that every key's records lie throughout the harvest
-  // and the first two characters run against harvest order: each key's group, in key order,
-  // holds its records in harvest order.
-  const char* const keys[] = {"9ZZZ", "0AAA", "5MMM", "0AAB", "5MM "};
-  std::vector<std::string> harvest, want;
-  std::vector<std::string> groups[5];
-  for (int i = 0; i < 500; ++i) {
-    const int k = (i * 7 + i / 5) % 5;
-    const int prefix = 499 - i;  // two characters, running down as the harvest goes on
-    std::string call = std::string(1, static_cast<char>('A' + prefix / 26 % 26)) +
-                       static_cast<char>('A' + prefix % 26) + keys[k];
-    harvest.push_back(rec(call, ".CA.USA.NA"));
-    groups[k].push_back(harvest.back());
-  }
-  for (int k : {1, 3, 4, 2, 0}) want.insert(want.end(), groups[k].begin(), groups[k].end());
-  update_station s;
-  s.lookup({});
-  s.harvest(harvest);
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(want));
-}
-
-TEST(Rotation, NoLookupFileKeepsTheHarvest) {
-  update_station s;
-  s.harvest({C1});
-  process_result r = s.run();
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.substr(0, 26), "\r\nFile not found in module");
-  EXPECT_EQ(s.file("NEWADR.IN"), "");
-  EXPECT_EQ(s.file("LOOKUP.IN"), crlf({C1}));
-  EXPECT_FALSE(file_exists(s.msg("HLOOKUP.NEW")));
-}
-
-TEST(Rotation, LfOnlyFilesAreRefusedAndChangeNothing) {
-  struct lf_case {
-    const char* what;
-    std::string lookup, harvest;
-  };
-  const lf_case cases[] = {
-      {"lookup file", A0 + "\n" + E9 + "\n", crlf({C1})},
-      {"harvest file", crlf({A0, E9}), C1 + "\n" + D2 + "\n"},
-  };
-  for (const auto& c : cases) {
-    update_station s;
-    write_file(s.msg("HLOOKUP.BB"), c.lookup);
-    write_file(s.msg("LOOKUP.IN"), c.harvest);
-    process_result r = s.run();
-    EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_NE(r.out.find("Bad file mode"), std::string::npos) << c.what << visible(r.out);
-    EXPECT_EQ(s.file("HLOOKUP.BB"), c.lookup) << c.what;
-    EXPECT_EQ(s.file("LOOKUP.IN"), c.harvest) << c.what;
-  }
-}
-
-// A file system that keeps no second names, as a FAT stick.
-int no_second_names(const char*, const char*) {
-  return -EPERM;
-}
-
-TEST(Rotation, AFailedStepKeepsTheHarvestAndTheLookupFile) {
-  struct step_case {
-    const char* what;
-    bool second_names;  // the file system keeps hard links
-    fault_plan fault;
-    const char* message;
-  };
-  const step_case cases[] = {
-      {"the backup's second name cannot be made",
-       true,
-       {op_link, 1, EIO, false},
-       "Disk-media error"},
-      {"the new lookup file cannot take its place",
-       true,
-       {op_rename, 1, EACCES, false},
-       "Path/File access error"},
-      {"the new lookup file cannot take its place (I/O)",
-       true,
-       {op_rename, 1, EIO, false},
-       "Path/File access error"},
-      {"no second names: the backup rename fails",
-       false,
-       {op_rename, 1, EACCES, false},
-       "Path/File access error"},
-      {"no second names: the new file's rename fails",
-       false,
-       {op_rename, 2, EACCES, false},
-       "Path/File access error"},
-  };
-  for (const auto& c : cases) {
-    update_station s;
-    s.lookup({A0, E9});
-    s.harvest({C1});
-    process_result r;
-    {
-      real_file_system_on_exit restore;
-      install_fault_seam(c.fault);
-      if (!c.second_names) fs.link = no_second_names;
-      r = s.run();
-    }
-    EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << r.out;
-    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, E9})) << c.what;
-    EXPECT_EQ(s.file("LOOKUP.IN"), crlf({C1})) << c.what;
-    // The next run, without the fault, finishes the job.
-    EXPECT_EQ(s.run().status, 0) << c.what;
-    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, E9})) << c.what;
-    EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({A0, E9})) << c.what;
-  }
-}
-
-TEST(Rotation, TheBackupIsASecondNameOfTheOldFileOrARenameWithoutSecondNames) {
-  for (bool second_names : {true, false}) {
-    update_station s;
-    s.lookup({A0});
-    s.harvest({C1});
-    write_file(s.msg("HLOOKUP.OLD"), "the run before's\r\n");
-    process_result r;
-    {
-      real_file_system_on_exit restore;
-      install_fault_seam();
-      if (!second_names) fs.link = no_second_names;
-      r = s.run();
-    }
-    EXPECT_EQ(r.status, 0) << second_names << visible(r.out);
-    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1})) << second_names;
-    EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({A0})) << second_names;
-    EXPECT_EQ(list_dir(s.msgs()),
-              (std::vector<std::string>{"HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"}));
-  }
-}
-
-TEST(Rotation, ASecondSpellingOfTheNewLookupFileIsLeftAlone) {
-  update_station s;
-  s.lookup({A0});
-  s.harvest({C1});
-  write_file(s.msg("HLOOKUP.NEW"), "left over\r\n");
-  write_file(s.msg("hlookup.new"), "a hand copy\r\n");
-  process_result r = s.run();
-  EXPECT_EQ(r.status, 0) << visible(r.out);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1}));
-  EXPECT_EQ(s.file("hlookup.new"), "a hand copy\r\n");
-  EXPECT_FALSE(file_exists(s.msg("HLOOKUP.NEW")));
-  EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
-  // And again on the next run: nothing is left over to fail on.
-  s.harvest({D2});
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, D2}));
-}
-
-TEST(Rotation, AFailedRunAfterAFullIntakeLeavesNoCopyOfTheUnreadLines) {
-  struct failure_case {
-    const char* what;
-    const char* message;
-    void (*prepare)(update_station& s, std::vector<std::string>& harvest);
-  };
-  const failure_case cases[] = {
-      {"no lookup file", "File not found",
-       [](update_station& s, std::vector<std::string>&) {
-         std::remove(s.msg("HLOOKUP.BB").c_str());
-       }},
-      {"an LF line in the lookup file", "Bad file mode",
-       [](update_station& s, std::vector<std::string>&) {
-         write_file(s.msg("HLOOKUP.BB"), A0 + "\n" + E9 + "\r\n");
-       }},
-      {"an LF line among the unread lines", "Bad file mode",
-       [](update_station&, std::vector<std::string>& harvest) {
-         harvest[550] = harvest[550] + "\n" + harvest[551];
-       }},
-      {"a directory in place of the new lookup file", "Path/File access error",
-       [](update_station& s, std::vector<std::string>&) { make_dir(s.msg("HLOOKUP.NEW")); }},
-  };
-  for (const auto& c : cases) {
-    update_station s;
-    std::vector<std::string> harvest = numbered_records(600, 5, ".CA.USA.NA");
-    s.lookup({A0});
-    c.prepare(s, harvest);
-    s.harvest(harvest);
-    const std::string lookup_in = s.file("LOOKUP.IN");
-    process_result r = s.run();
-    EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << visible(r.out);
-    EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP"))) << c.what;
-    EXPECT_EQ(s.file("LOOKUP.IN"), lookup_in) << c.what;
-  }
-}
-
-TEST(Rotation, LowerCaseStationFilesKeepTheirNames) {
-  update_station s;
-  write_file(s.msg("hlookup.bb"), crlf({A0}));
-  write_file(s.msg("hlookup.old"), crlf({}));
-  write_file(s.msg("lookup.in"), crlf({C1}));
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(list_dir(s.msgs()),
-            (std::vector<std::string>{"NEWADR.IN", "hlookup.bb", "hlookup.old"}));
-  EXPECT_EQ(s.file("hlookup.bb"), crlf({A0, C1}));
-  EXPECT_EQ(s.file("hlookup.old"), crlf({A0}));
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// The harvest intake: which lines of "LOOKUP.IN" become records, the unread lines a full intake
+// keeps for the next run, a stale copy of them, and the ordering of the table.
+#include "harvest_intake.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+
+#include "update_station.h"
+
+namespace {
+
+TEST(Intake, FiltersAndReadyRecords) {
+  struct intake_case {
+    std::string line;
+    bool kept;
+  };
+  const intake_case cases[] = {
+      {" Q1CCC      .eu lower case and VESKOR: a ready record is kept as read", true},
+      {"123456    ready record that need not begin R:", true},
+      {"12345678  x", false},  // columns 7 to 10 are not all blanks, and no "R:"
+      {"R:230101 ready? no      ", false},
+      {"r:230101/1200Z @:QX0ABC.CA.USA.NA", false},
+      {"R:230101/1200Z @:QA1XYZ.NRW.DEU.EU", false},
+      {"R:230101/1200Z @:QA1XYZ.AF", false},
+      {"R:230101/1200Z @:QA1XYZ.AS", false},
+      {"R:230101/1200Z @:QA1XYZ.OC", false},
+      {"R:230101/1200Z @:QA1XYZ.SA", false},
+      {"R:230101/1200Z @:QA1XYZ.SK", false},
+      {"R:230101/1200Z @:QX0ABC.CA.USA.NA [veskor]", false},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    s.lookup({});
+    s.harvest({c.line});
+    EXPECT_EQ(s.run().status, 0) << c.line;
+    EXPECT_EQ(s.file("HLOOKUP.BB"), c.kept ? crlf({c.line}) : "") << c.line;
+  }
+}
+
+TEST(Intake, AFullIntakeKeepsTheUnreadLinesForTheNextRun) {
+  update_station s;
+  std::vector<std::string> all = numbered_records(600, 5, ".CA.USA.NA");
+  std::vector<std::string> harvest = all;
+  harvest.insert(harvest.begin() + 10, "dropped: not a route line");
+  harvest.push_back("r:lower case is kept too, as read");
+  s.lookup({});
+  s.harvest(harvest);
+  EXPECT_EQ(s.run().status, 0);
+  std::vector<std::string> first(all.begin(), all.begin() + 500);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(first));
+  std::vector<std::string> rest(harvest.begin() + 501, harvest.end());
+  EXPECT_EQ(visible(s.file("LOOKUP.IN")), visible(crlf(rest)));
+  EXPECT_EQ(s.file("NEWADR.IN"), crlf(first));
+  EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP")));
+  // The next run takes them up.
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(all));
+  EXPECT_EQ(s.file("NEWADR.IN"), crlf(all));
+  EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
+}
+
+// A copy of unread lines that a crash left, in either spelling, goes at the start of the next
+// run: its lines are still in LOOKUP.IN, and the run keeps no copy but its own.
+TEST(Intake, AStaleCopyOfUnreadLinesGoes) {
+  struct stale_case {
+    const char* name;
+    int harvested;  // records in LOOKUP.IN; more than 500 leaves lines for the next run
+  };
+  const stale_case cases[] = {{"LOOKUP.TMP", 3}, {"lookup.tmp", 3}, {"LOOKUP.TMP", 520}};
+  for (const auto& c : cases) {
+    update_station s;
+    const std::vector<std::string> records = numbered_records(c.harvested, 5, ".CA.USA.NA");
+    s.lookup({});
+    s.harvest(records);
+    write_file(s.msg(c.name), "left by a crash\r\n");
+    EXPECT_EQ(s.run().status, 0) << c.name;
+    const size_t taken = std::min<size_t>(records.size(), 500);
+    EXPECT_EQ(s.file("HLOOKUP.BB"),
+              crlf(std::vector<std::string>(records.begin(), records.begin() + taken)))
+        << c.name;
+    std::vector<std::string> want = {"HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"};
+    if (taken < records.size()) {
+      want.insert(want.begin() + 2, "LOOKUP.IN");
+      EXPECT_EQ(s.file("LOOKUP.IN"),
+                crlf(std::vector<std::string>(records.begin() + taken, records.end())));
+    }
+    EXPECT_EQ(list_dir(s.msgs()), want) << c.name;
+  }
+}
+
+TEST(Intake, OrderingIsStableOnEqualKeys) {
+  update_station s;
+  // Equal keys "1CCC": harvest order stays even where the first two characters disagree.
+  const std::string x = rec("QZ1CCC", ".NY.USA.NA"), y = rec("QA1CCC", ".NJ.USA.NA");
+  const std::string blank_key = rec(" Q1CC ", ".OH.USA.NA");  // a blank orders before a letter
+  s.lookup({});
+  s.harvest({x, y, C1, blank_key});
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({blank_key, x, y, C1}));
+}
+
+TEST(Intake, AFullTableOfFewKeysKeepsHarvestOrderWithinEachKey) {
+  // 500 calls over five keys, dealt out so that every key's records lie throughout the harvest
+  // and the first two characters run against harvest order: each key's group, in key order,
+  // holds its records in harvest order.
+  const char* const keys[] = {"9ZZZ", "0AAA", "5MMM", "0AAB", "5MM "};
+  std::vector<std::string> harvest, want;
+  std::vector<std::string> groups[5];
+  for (int i = 0; i < 500; ++i) {
+    const int k = (i * 7 + i / 5) % 5;
+    const int prefix = 499 - i;  // two characters, running down as the harvest goes on
+    std::string call = std::string(1, static_cast<char>('A' + prefix / 26 % 26)) +
+                       static_cast<char>('A' + prefix % 26) + keys[k];
+    harvest.push_back(rec(call, ".CA.USA.NA"));
+    groups[k].push_back(harvest.back());
+  }
+  for (int k : {1, 3, 4, 2, 0}) want.insert(want.end(), groups[k].begin(), groups[k].end());
+  update_station s;
+  s.lookup({});
+  s.harvest(harvest);
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(want));
+}
+
+// The ordering the table must come to: M + 2 passes over its M slots, each exchanging a record
+// with the one before it when its ordering key (characters 3 to 6) orders strictly before that
+// one's in text order.
+std::vector<Text> ordered_by_exchange_passes(std::vector<Text> slots) {
+  const size_t m = slots.size();
+  for (size_t pass = 0; pass < m + 2; ++pass)
+    for (size_t j = 1; j < m; ++j)
+      if (text_mid(slots[j], 3, 4) < text_mid(slots[j - 1], 3, 4)) std::swap(slots[j], slots[j - 1]);
+  return slots;
+}
+
+// Tables of every size class, full ones included, over few keys or many, with keys made of the
+// bytes at the edges of the order and records told apart outside their keys: the ordering gives
+// exactly what the exchange passes give.
+TEST(IntakeOrder, GivesWhatTheExchangePassesGive) {
+  const char key_bytes[] = {' ', '0', '9', 'A', 'Z', '~', '\x7f', '\x80', '\xff'};
+  std::mt19937 random(500);
+  for (int size : {0, 1, 2, 3, 15, 16, 17, 40, 499, 500}) {
+    for (int kinds : {1, 2, 5, 60}) {
+      std::vector<Text> keys;
+      for (int k = 0; k < kinds; ++k) {
+        Text key;
+        for (int i = 0; i < 4; ++i) key += key_bytes[random() % sizeof key_bytes];
+        keys.push_back(key);
+      }
+      intake_table table;
+      for (int i = 0; i < size; ++i) {
+        const std::string head = {static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26)};
+        table.records.push_back(rec(head + keys[random() % keys.size()], ".CA.USA.NA"));
+      }
+      const std::vector<Text> want = ordered_by_exchange_passes(table.records);
+      order_intake_table(table);
+      EXPECT_EQ(table.records, want) << size << " records over " << kinds << " keys";
+    }
+  }
+}
+
+}  // namespace
