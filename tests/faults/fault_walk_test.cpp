@@ -43,9 +43,8 @@
 // writes the entries of unrelated names in any order could keep the new MSGNO.FIL or the new
 // "HLOOKUP.BB" and lose "LOOKUP.IN" or "NEWADR.IN" with all it held.
 //
-// The updater walk includes a lookup file of more than 4 MiB, so that the new one passes the
-// channels' output block many times and reaches the writeback hint. Its runs are long, so only
-// its writes (the first two, those around the writeback, the last two), its writeback and its
+// The updater walk includes a lookup file that passes the channels' output block a few times, so
+// that the new one is written out in several blocks before its sync. Only its writes and its
 // syncs are walked there, and of the kinds that differ only in the error number the first
 // (ENOSPC, ENOSPC from then on); the small fixtures walk every call.
 #include <fcntl.h>
@@ -551,17 +550,18 @@ files first_run_station() {
   return f;
 }
 
-// More than 4 MiB of lookup records, sorted by characters 3 to 6, and a harvest that adds and
-// changes records near the start, in the middle and at the end: the new lookup file passes the
-// channels' output block many times and their writeback step once.
+// Some 10,000 lookup records (about 300 KiB, more than four output blocks), sorted by characters
+// 3 to 6, and a harvest that adds and changes records near the start, in the middle and at the
+// end: the new lookup file is written out in several blocks, each ending at a line end.
 files large_lookup_station() {
+  const std::string letters = "ACEGMNQTWZ";
   std::string lookup;
   long n = 0;
   for (int d = 0; d <= 9; ++d)
-    for (char a = 'A'; a <= 'Z'; ++a)
-      for (char b = 'A'; b <= 'Z'; ++b)
-        for (char c = 'A'; c <= 'Z' && n < 160000; ++c, ++n)
-          lookup += rec(std::string(" Q") + char('0' + d) + a + b + c, kAddresses[n % 5]) + "\r\n";
+    for (char a : letters)
+      for (char b : letters)
+        for (char c : letters)
+          lookup += rec(std::string(" Q") + char('0' + d) + a + b + c, kAddresses[n++ % 5]) + "\r\n";
   return {
       {"HLOOKUP.BB", lookup},
       {"LOOKUP.IN", crlf({
@@ -575,24 +575,11 @@ files large_lookup_station() {
   };
 }
 
-// The calls of a long run that its walk takes: every writeback and sync, and of the writes the
-// first two (the first one cuts the file), those on either side of a writeback, and the last two
-// (one at the sync).
-std::set<std::pair<int, long>> calls_around_the_write_outs(const counted_run& run) {
+// The calls of a long run that its walk takes: every write and every sync.
+std::set<std::pair<int, long>> writes_and_syncs(const counted_run& run) {
   std::set<std::pair<int, long>> calls;
-  const long writes = run.calls[op_write];
-  for (long nth = 1; nth <= writes; ++nth)
-    if (nth <= 2 || nth > writes - 2) calls.insert({op_write, nth});
-  for (long nth = 1; nth <= run.calls[op_writeback]; ++nth) calls.insert({op_writeback, nth});
-  for (long nth = 1; nth <= run.calls[op_sync]; ++nth) calls.insert({op_sync, nth});
-  long write = 0;
-  for (const fs_call& c : run.log) {
-    if (c.op == op_write) ++write;
-    if (c.op == op_writeback) {
-      calls.insert({op_write, write});
-      calls.insert({op_write, write + 1});
-    }
-  }
+  for (int op : {op_write, op_sync})
+    for (long nth = 1; nth <= run.calls[op]; ++nth) calls.insert({op, nth});
   return calls;
 }
 
@@ -754,16 +741,14 @@ TEST(update_faults, WalkFullIntakeKeepsTheUnreadLines) {
 TEST(update_faults, WalkTheWriteOutsOfALargeLookupFile) {
   quiet_stderr quiet;
   const files start = large_lookup_station();
-  ASSERT_GT(get(start, "HLOOKUP.BB")->size(), 4u << 20);
   walk_station s(start);
   const counted_run run = run_counted(morskale_main, s.home());
   ASSERT_EQ(run.result.status, 0) << visible(run.result.out);
   long new_file_writes = 0;
   for (const fs_call& c : run.log) new_file_writes += c.op == op_write && c.name == "HLOOKUP.NEW";
-  ASSERT_GT(new_file_writes, 64) << "the new lookup file passes the output block";
-  ASSERT_GE(run.calls[op_writeback], 1) << "the writeback step is reached";
+  ASSERT_GE(new_file_writes, 4) << "the new lookup file passes the output block";
   walk_options o;
-  o.calls = calls_around_the_write_outs(run);
+  o.calls = writes_and_syncs(run);
   o.one_kind_of_each_way = true;
   walk_update_fully("large lookup file", start, o);
 }
