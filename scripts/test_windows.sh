@@ -52,14 +52,16 @@ ctest --preset windows
 
 stage "frame, station, --check and --dry-run end-to-end tests under wine"
 cmake --preset default >/dev/null
-cmake --build --preset default --target e2e_tests talviren morskale >/dev/null
+cmake --build --preset default --target e2e_tests lookup_check_tests talviren morskale >/dev/null
 mkdir "$scratch/programs"
 cp "${exes[@]}" "$scratch/programs/"
 # The pseudo-terminal prompt test starts the Linux program on a terminal of its own: wine gives a
 # program on a pseudo-terminal no console, so it has no Windows counterpart here.
-wine_e2e='Frame.*:ExampleStation.*:Check.*:DryRun.*:-Frame.OnATerminalTheReportWaitsForAKey'
+wine_e2e='Frame.*:ExampleStation.*:DryRun.*:-Frame.OnATerminalTheReportWaitsForAKey'
 STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/e2e/e2e_tests \
   --gtest_filter="$wine_e2e" --gtest_brief=1
+STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/updater/lookup_check_tests \
+  --gtest_brief=1
 
 stage "example station under wine, against the Linux build"
 run_station() {  # run_station DIR START RUNNER... : talviren, then morskale, started in START

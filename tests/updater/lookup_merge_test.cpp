@@ -125,7 +125,8 @@ TEST(Merge, Cases) {
 // rotation around it.
 class MergeAlone : public work_dir {};
 
-TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndLeavesThemOpen) {
+// The merge leaves its files open for finish_merge, which closes all three.
+TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndFinishClosesThem) {
   put("HLOOKUP.BB", crlf({A0, C1, E9}));
   put("NEWADR.IN", crlf({B0}));
   intake_table table;
@@ -133,8 +134,11 @@ TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndLeavesThemOpen) {
   merge_counts counts;
   counts.listing = true;
   merge_lookup_file(table, run_files{}, counts);
-  EXPECT_NE(channel_file_name(kNewLookupChannel), "");
-  close_all();
+  for (int channel : {kLogChannel, kLookupChannel, kNewLookupChannel})
+    EXPECT_NE(channel_file_name(channel), "") << channel;
+  finish_merge(run_files{});
+  for (int channel : {kLogChannel, kLookupChannel, kNewLookupChannel})
+    EXPECT_EQ(channel_file_name(channel), "") << channel;
   EXPECT_EQ(contents("HLOOKUP.NEW"), crlf({A0_MOVED, C1, D2, E9}));
   EXPECT_EQ(contents("NEWADR.IN"), crlf({B0, A0_MOVED, D2}));
   EXPECT_EQ(contents("HLOOKUP.BB"), crlf({A0, C1, E9}));

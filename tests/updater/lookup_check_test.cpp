@@ -2,24 +2,14 @@
 // kind of problem, its exit status, and that it leaves every file of the station as it was.
 #include <gtest/gtest.h>
 
-#include "station_dir.h"
+#include "update_station.h"
 
 namespace {
 
 const std::string kZ(1, '\x1a');  // Ctrl-Z
 
-// A lookup record: call field (6 characters), six blanks, address.
-std::string rec(const std::string& call6, const std::string& address) {
-  return call6 + std::string(6, ' ') + address;
-}
-
-const std::string A0 = rec(" Q0AAA", ".#SOCAL.CA.USA.NA");
 const std::string QA0 = rec("QX0AAA", ".TX.USA.NA");  // same key as A0, another call
-const std::string B0 = rec(" Q0BBB", ".AZ.USA.NA");
-const std::string C1 = rec(" Q1CCC", ".NY.USA.NA");
-const std::string D2 = rec(" Q2DDD", ".OH.USA.NA");
 const std::string WIDE = " N3CALL      .TX.USA.NA";  // the wide call field: a blank and six
-const std::string E9 = rec(" Q9EEE", ".WA.USA.NA");
 
 struct check_case {
   const char* name;
