@@ -561,7 +561,8 @@ files large_lookup_station() {
     for (char a : letters)
       for (char b : letters)
         for (char c : letters)
-          lookup += rec(std::string(" Q") + char('0' + d) + a + b + c, kAddresses[n++ % 5]) + "\r\n";
+          lookup +=
+              rec(std::string(" Q") + char('0' + d) + a + b + c, kAddresses[n++ % 5]) + "\r\n";
   return {
       {"HLOOKUP.BB", lookup},
       {"LOOKUP.IN", crlf({

@@ -131,7 +131,8 @@ std::vector<Text> ordered_by_exchange_passes(std::vector<Text> slots) {
   const size_t m = slots.size();
   for (size_t pass = 0; pass < m + 2; ++pass)
     for (size_t j = 1; j < m; ++j)
-      if (text_mid(slots[j], 3, 4) < text_mid(slots[j - 1], 3, 4)) std::swap(slots[j], slots[j - 1]);
+      if (text_mid(slots[j], 3, 4) < text_mid(slots[j - 1], 3, 4))
+        std::swap(slots[j], slots[j - 1]);
   return slots;
 }
 

@@ -9,7 +9,7 @@ namespace {
 const std::string kZ(1, '\x1a');  // Ctrl-Z
 
 const std::string QA0 = rec("QX0AAA", ".TX.USA.NA");  // same key as A0, another call
-const std::string WIDE = " N3CALL      .TX.USA.NA";  // the wide call field: a blank and six
+const std::string WIDE = " N3CALL      .TX.USA.NA";   // the wide call field: a blank and six
 
 struct check_case {
   const char* name;

@@ -31,8 +31,7 @@ struct update_station : station {
 };
 
 // Records with distinct calls, one for each key "nXXX" (n the digit), in ascending key order.
-inline std::vector<std::string> numbered_records(int count, int digit,
-                                                 const std::string& address) {
+inline std::vector<std::string> numbered_records(int count, int digit, const std::string& address) {
   std::vector<std::string> v;
   for (int i = 0; i < count; ++i) {
     char call[8];
