@@ -51,6 +51,8 @@ void print_dry_run(const intake_table& table, const intake_counts& intake,
     else
       std::printf("+ %s\n", record.c_str());
   }
+  for (const intake_counts::dropped_line& d : intake.dropped_lines)
+    std::printf("- %s  (%s)\n", shown(d.line).c_str(), drop_reason_words(d.reason));
   std::printf(
       "dry run: %ld added, %ld changed, %ld equal, %s left out, %s dropped, %s left for "
       "the next run\n",

@@ -37,8 +37,10 @@ bool failed_on_scratch(const scratch_files& scratch, const Failure& failure);
 void report_scratch_failure(const Failure& failure);
 
 // Prints on standard output what a run would log, in its order: "+ <record>" for a record
-// added, "~ <record>  (was: <line>)" for one put in place of a line (control bytes shown as
-// <XX>), then one summary line:
+// added, "~ <record>  (was: <line>)" for one put in place of a line; then each harvest line that
+// gave no record, in harvest order, as "- <line>  (<why>)" (drop_reason.h's words, such as
+// "- R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA  (no ".USA." (a station outside the USA))"); control
+// bytes shown as <XX>; then one summary line:
 //   dry run: 3 added, 1 changed, 12 equal, 2 repeats left out, 5 route lines dropped,
 //   0 lines left for the next run
 // (on one line).

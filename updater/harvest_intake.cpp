@@ -14,18 +14,6 @@ namespace {
 // Continent designators of stations outside the lookup file's scope, tested as read.
 const char* const kForeignDesignators[] = {".EU", ".AF", ".AS", ".OC", ".SA", ".SK"};
 
-// The record for one harvest-file line, or "" when the line is dropped.
-Text intake_record_of(Text working_line) {
-  if (is_ready_record(working_line)) return working_line;
-  if (text_left(working_line, 2) != "R:") return Text();
-  for (const char* designator : kForeignDesignators)
-    if (text_find(working_line, designator) != 0) return Text();
-  working_line = text_upper(working_line);
-  if (text_find(working_line, "VESKOR") != 0) return Text();
-  normalise_route_line(working_line);
-  return working_line;
-}
-
 // Copies the lines still unread in the harvest, as read, to `copy` and brings it to stable
 // storage; returns how many it copied.
 long keep_unread_lines(const Text& copy) {
@@ -51,6 +39,31 @@ long keep_unread_lines(const Text& copy) {
 
 }  // namespace
 
+intake_line intake_record_of(const Text& line) {
+  intake_line taken;
+  if (is_ready_record(line)) {
+    taken.record = line;
+    return taken;
+  }
+  if (text_left(line, 2) != "R:") {
+    taken.reason = drop_reason::not_a_route_line;
+    return taken;
+  }
+  for (const char* designator : kForeignDesignators)
+    if (text_find(line, designator) != 0) {
+      taken.reason = drop_reason::other_continent;
+      return taken;
+    }
+  taken.record = text_upper(line);
+  if (text_find(taken.record, "VESKOR") != 0) {
+    taken.record.clear();
+    taken.reason = drop_reason::left_out_word;
+    return taken;
+  }
+  taken.reason = normalise_route_line(taken.record);
+  return taken;
+}
+
 const Text& intake_table::record(int slot) const {
   static const Text kEmpty;
   if (slot < 1 || slot > count()) return kEmpty;
@@ -70,12 +83,13 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
   while (!at_end(kHarvestChannel)) {
     Text line = read_line(kHarvestChannel);
     refuse_lf_line(line, kHarvestChannel);
-    Text record = intake_record_of(line);
-    if (record.empty()) {
+    intake_line taken = intake_record_of(line);
+    if (taken.reason != drop_reason::none) {
       counts.dropped = counts.dropped + 1;
+      if (files.dry_run) counts.dropped_lines.push_back({std::move(line), taken.reason});
       continue;
     }
-    table.records.push_back(record);
+    table.records.push_back(std::move(taken.record));
     if (table.count() > kIntakeTableSize - 1) {
       if (!at_end(kHarvestChannel)) {
         counts.left = keep_unread_lines(files.unread_lines);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "drop_reason.h"
 #include "run_files.h"
 #include "text.h"
 
@@ -23,7 +24,25 @@ struct intake_table {
 struct intake_counts {
   long dropped = 0;  // lines that gave no record
   long left = 0;     // lines it did not read, kept for the next run
+  // A dry run's list of the lines that gave no record, as read, in harvest order, each with the
+  // reason it was dropped; a run lists nothing.
+  struct dropped_line {
+    Text line;
+    drop_reason reason;
+  };
+  std::vector<dropped_line> dropped_lines;
 };
+
+// What one harvest-file line gives: its lookup record, or "" and the reason it is dropped. A
+// ready record (characters 7 to 10 blank) is taken as it stands; a line not beginning "R:" is
+// not a route line; one holding ".EU", ".AF", ".AS", ".OC", ".SA" or ".SK" as read names another
+// continent; one holding "VESKOR" in any case is left out; any other is upper-cased and
+// normalised (route_normalise.h), which gives its record or the reason it rejects it.
+struct intake_line {
+  Text record;
+  drop_reason reason = drop_reason::none;
+};
+intake_line intake_record_of(const Text& line);
 
 // Makes the station ready for the intake, as a run does first: deletes the unread lines an
 // earlier run may have left (`files.unread_lines`, "LOOKUP.TMP"; a crash may have left them,
@@ -31,14 +50,13 @@ struct intake_counts {
 // only opens "LOOKUP.IN" as a run would (see open_station_file).
 void prepare_harvest(const run_files& files);
 
-// Reads "LOOKUP.IN" into `table`, in harvest order: every ready record as it stands, and the lookup
-// record of every other usable route line; lines not beginning "R:", holding ".EU", ".AF", ".AS",
-// ".OC", ".SA" or ".SK", holding "VESKOR" in any case, or rejected by the normalisation are dropped
-// and counted. Stops after the 500th record; the lines it did not read are copied, as read, to
-// `files.unread_lines` (a run's "LOOKUP.TMP", which the rotation puts in the place of
-// "LOOKUP.IN"), brought to stable storage and counted. A line holding an LF fails with "Bad file
-// mode" (the copy's channel is then closed without writing out). A dry run without "LOOKUP.IN"
-// reads what a run would find, an empty harvest.
+// Reads "LOOKUP.IN" into `table`, in harvest order: the record of every line that gives one
+// (intake_record_of); the others are dropped and counted, and listed for a dry run. Stops after the
+// 500th record; the lines it did not read are copied, as read, to `files.unread_lines` (a run's
+// "LOOKUP.TMP", which the rotation puts in the place of "LOOKUP.IN"), brought to stable storage and
+// counted. A line holding an LF fails with "Bad file mode" (the copy's channel is then closed
+// without writing out). A dry run without "LOOKUP.IN" reads what a run would find, an empty
+// harvest.
 void take_in_harvest(intake_table& table, const run_files& files, intake_counts& counts);
 
 // Puts the records in ascending order of ordering key; equal keys keep their harvest order.

@@ -204,6 +204,12 @@ TEST(DryRun, PrintsTheRecordsARunThenAppendsToTheLog) {
     ASSERT_FALSE(printed.empty()) << c.what;
     EXPECT_EQ(printed.back(), c.summary) << c.what;
     printed.pop_back();
+    // The harvest lines that gave no record come last, one "- <line>  (<why>)" each.
+    size_t dropped = 0;
+    for (; !printed.empty() && printed.back().starts_with("- "); printed.pop_back()) ++dropped;
+    EXPECT_NE(std::string(c.summary).find(", " + std::to_string(dropped) + " route line"),
+              std::string::npos)
+        << c.what << dry.out;
 
     process_result run = run_process(MORSKALE_PATH, {}, s.home());
     ASSERT_EQ(run.status, 0) << c.what << visible(run.out);
@@ -338,6 +344,44 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
     EXPECT_EQ(dry.err, run.err) << c.what;
     EXPECT_NE(dry.err, "") << c.what;
   }
+}
+
+// Each harvest line that gave no record is listed as read, in harvest order, with the reason
+// it was dropped, after the records a run would log; a run on the station then drops the same.
+TEST(DryRun, ListsEachDroppedLineWithItsReason) {
+  station s;
+  write_file(s.msg("HLOOKUP.BB"), crlf({A0, E9}));
+  write_file(
+      s.msg("LOOKUP.IN"),
+      crlf({"R:930101/1200Z @:G0ABC.#LDN.GBR.EU", route("Q1CCC", ".NY.USA.NA"),
+            "r:930101/1200Z @:Q2DDD.OH.USA", "R:930101/1200Z @:Q2DDD.OH.USA [Veskor]",
+            "R:930101/1200Z @:", "R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA", B0,
+            "R:930101/1200Z\t@:QX0ABC [ANYTOWN]", "R:930101/1200Z @:Q0.TX.USA",
+            "R:930101/1200Z @:QXABC.TX.USA", "", "R:9." + std::string(32744, 'X') + ".CA.USA"}));
+  process_result dry = dry_run(s);
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(
+      out_lines(dry.out),
+      (std::vector<std::string>{
+          "+ " + B0,
+          "+ " + C1,
+          "- R:930101/1200Z @:G0ABC.#LDN.GBR.EU  (a continent other than North America)",
+          "- r:930101/1200Z @:Q2DDD.OH.USA  (not a route line)",
+          "- R:930101/1200Z @:Q2DDD.OH.USA [Veskor]  (holds \"VESKOR\" (left out by design))",
+          "- R:930101/1200Z @:  (no station after \"@\")",
+          "- R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA  (no \".USA.\" (a station outside the USA))",
+          "- R:930101/1200Z<09>@:QX0ABC [ANYTOWN]  (no state found)",
+          "- R:930101/1200Z @:Q0.TX.USA  (a call too short)",
+          "- R:930101/1200Z @:QXABC.TX.USA  (a call without a digit in second or third place)",
+          "-   (not a route line)",
+          "- R:9." + std::string(32744, 'X') + ".CA.USA  (a line too long to make a record)",
+          "dry run: 2 added, 0 changed, 0 equal, 0 repeats left out, 10 route lines dropped, "
+          "0 lines left for the next run",
+      }));
+  process_result run = run_process(MORSKALE_PATH, {}, s.home());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(s.msg("NEWADR.IN")), crlf({B0, C1}));
 }
 
 TEST(DryRun, WithoutALookupFileTheStderrLineNamesIt) {
