@@ -30,12 +30,10 @@ std::vector<Text> words_after(const Text& line, size_t from) {
 
 command_outcome change_directory(const Text& directory) {
   if (directory.empty()) return command_done;  // "CD" alone only shows where it is
-  if (fs.chdir(directory.c_str()) < 0) {
+  if (enter_directory(directory) != 0) {
     complain("Invalid directory");
     return command_invalid_directory;
   }
-  forget_directory_listing();
-  name_current_directory(directory);
   return command_done;
 }
 
@@ -93,11 +91,24 @@ bool is_word(const Text& line, const char* word, size_t* after) {
   return true;
 }
 
-}  // namespace
-
-command_outcome run_command(const Text& line) {
+void check_command_length(const Text& line) {
   if (line.size() > static_cast<size_t>(kLongestCommand))
     fail_described(kIllegalFunctionCall, line, "a command longer than 124 characters");
+}
+
+}  // namespace
+
+int enter_directory(const Text& directory) {
+  check_command_length(text_join("CD ", directory));
+  const int r = fs.chdir(directory.c_str());
+  if (r < 0) return -r;
+  forget_directory_listing();
+  name_current_directory(directory);
+  return 0;
+}
+
+command_outcome run_command(const Text& line) {
+  check_command_length(line);
   size_t after = 0;
   if (is_word(line, "CD", &after))
     return change_directory(after < line.size() ? line.substr(after + 1) : Text());

@@ -24,3 +24,8 @@ enum command_outcome {
 // Carries out one command line. Fails with "Illegal function call" when it is longer than 124
 // characters. Returns the outcome so that the programs' own checks and tests can see it.
 command_outcome run_command(const Text& line);
+
+// Enters `directory` as "CD directory" does, without a word on standard error: 0, or the
+// system's error number (an errno value) when it cannot be entered, and then nothing has
+// changed. Fails as run_command does when "CD " + directory is longer than 124 characters.
+int enter_directory(const Text& directory);

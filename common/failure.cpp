@@ -140,8 +140,7 @@ unsigned long format_failure_line(char* out, unsigned long capacity, const Failu
     // number the seam mapped the Win32 error to (windows_error.h), in the C runtime's words, so
     // a missing file reads "No such file or directory" there too rather than the system's
     // localised message.
-    const char* words =
-        failure.system_error ? std::strerror(failure.system_error) : failure.words;
+    const char* words = failure.system_error ? std::strerror(failure.system_error) : failure.words;
     if (failure.subject[0])
       n = std::snprintf(out, capacity, "%s: %s: %s\n", executable, failure.subject, words);
     else

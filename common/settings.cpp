@@ -1,5 +1,8 @@
 #include "settings.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "channel.h"
 #include "command.h"
 #include "failure.h"
@@ -9,14 +12,113 @@ namespace {
 // The channel the settings file is read on; it is closed again before the program's own work.
 constexpr int kSettingsChannel = 1;
 
-// The value of the next field; a file that has ended says which field it lacks.
-Text read_setting(const char* missing) {
-  try {
-    return settings_value(read_field(kSettingsChannel));
-  } catch (const Failure& f) {
-    if (f.number != kInputPastEndOfFile) throw;
-    fail_described(kInputPastEndOfFile, channel_file_name(kSettingsChannel), missing);
+constexpr char kSettingsFile[] = "MORSKALE.INI";
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The bytes of the settings file with every line end made CR LF, handed out one at a time.
+// The channel reads the file's lines (ended by a CR, NUL bytes dropped, up to a Ctrl-Z); an LF,
+// or a CR that the channel keeps after an LF, ends a line here as well. Lines are read only as
+// far as the fields ask.
+struct settings_bytes {
+  Text pending;  // the line read last, its line ends made CR LF
+  size_t pos = 0;
+  bool first_line = true;  // no line read yet: a byte-order mark may come
+
+  // The next byte, or -1 at the end of the data.
+  int next() {
+    while (pos >= pending.size()) {
+      if (at_end(kSettingsChannel)) return -1;
+      take_line(read_line(kSettingsChannel));
+    }
+    return static_cast<unsigned char>(pending[pos++]);
   }
+  // Puts back the byte `next` handed out last.
+  void put_back() { --pos; }
+
+  void take_line(const Text& line) {
+    std::string_view rest = line;
+    if (first_line && rest.substr(0, 3) == kByteOrderMark) rest.remove_prefix(3);
+    first_line = false;
+    pending.clear();
+    pos = 0;
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == '\r' || rest[i] == '\n') {
+        pending += "\r\n";
+        if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') ++i;
+      } else {
+        pending += rest[i];
+      }
+    }
+    // The CR that ended the line, unless the data ended there.
+    if (!at_end(kSettingsChannel) || !data_end_of(kSettingsChannel).within_line) pending += "\r\n";
+  }
+};
+
+void collect(Text& field, int b) {
+  if (field.size() >= static_cast<size_t>(kTextLimit))
+    fail_described(kOutOfStringSpace, kSettingsFile, "line longer than 32767 bytes");
+  field.push_back(static_cast<char>(b));
+}
+
+// Skips blanks; false when the data ends first.
+bool skip_blanks(settings_bytes& in) {
+  for (;;) {
+    const int b = in.next();
+    if (b < 0) return false;
+    if (b != ' ') {
+      in.put_back();
+      return true;
+    }
+  }
+}
+
+// One field, as read_field reads a field of lines ended by CR LF; false when the data ends
+// before it.
+bool read_settings_field(settings_bytes& in, Text& field) {
+  field.clear();
+  if (!skip_blanks(in)) return false;
+  int b = in.next();
+  if (b == '"') {
+    for (b = in.next(); b >= 0 && b != '"'; b = in.next()) collect(field, b);
+    if (b < 0 || !skip_blanks(in)) return true;
+    b = in.next();  // a comma or a line end ends the field; any other byte begins the next one
+    if (b == '\r')
+      in.next();  // its LF
+    else if (b != ',')
+      in.put_back();
+    return true;
+  }
+  for (; b >= 0 && b != ',' && b != '\r'; b = in.next()) collect(field, b);
+  if (b == '\r') in.next();  // its LF
+  size_t lead = 0;
+  while (lead < field.size() && (field[lead] == ' ' || field[lead] == '\t')) ++lead;
+  size_t end = field.size();
+  while (end > lead && field[end - 1] == ' ') --end;
+  field = field.substr(lead, end - lead);
+  return true;
+}
+
+// The next field; a file that has ended says which field it lacks and what it held before
+// (`found`: only blanks follow the fields read so far).
+Text read_setting(settings_bytes& in, const char* missing, const char* found) {
+  Text field;
+  if (read_settings_field(in, field)) return field;
+  const data_end end = data_end_of(kSettingsChannel);
+  fail_described(
+      kInputPastEndOfFile, channel_file_name(kSettingsChannel),
+      Text(missing) + " (" + found +
+          (end.at_ctrl_z && end.bytes_after > 0 ? ", then a Ctrl-Z, which ends it)" : ")"));
+}
+
+// Where the first field names the message directory: its label ("MSGDIR", blanks around it
+// dropped) in the file, or the file's first line when it has none.
+Text source_of_first(const Text& field) {
+  const int equals = text_find(field, "=");
+  Text label = equals > 1 ? text_left(field, equals - 1) : Text();
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  if (label.empty()) return "the first line of MORSKALE.INI";
+  label.append(" in MORSKALE.INI");
+  return label;
 }
 
 }  // namespace
@@ -28,12 +130,29 @@ Text settings_value(const Text& field) {
 }
 
 settings read_settings() {
-  open_file("MORSKALE.INI", mode_input, kSettingsChannel);
+  open_file(kSettingsFile, mode_input, kSettingsChannel);
+  settings_bytes in;
   settings s;
-  s.message_directory = read_setting("ends before its first line, the message directory");
-  s.home_directory = read_setting("ends before its second line, the home directory");
+  const Text first =
+      read_setting(in, "ends before its first line, the message directory", "found no line");
+  s.message_directory = settings_value(first);
+  s.message_directory_source = source_of_first(first);
+  s.home_directory = settings_value(
+      read_setting(in, "ends before its second line, the home directory", "found one line"));
   close_all();
   return s;
+}
+
+void switch_to_message_directory(const settings& s) {
+  const Text& directory = s.message_directory;
+  if (directory.empty())
+    fail_described(kPathNotFound, "",
+                   "no message directory: " + s.message_directory_source + " is empty");
+  const int error = enter_directory(directory);
+  if (error == 0) return;
+  const char* words =
+      error == ENOENT || error == ENOTDIR ? "no such directory" : std::strerror(error);
+  fail_described(kPathNotFound, directory, Text(words) + " (" + s.message_directory_source + ")");
 }
 
 void switch_directory(const Text& directory) {

@@ -6,6 +6,9 @@
 struct settings {
   Text message_directory;  // made current at the start of a run
   Text home_directory;     // made current as the run's last action
+  // Where the settings name the message directory, for a failure: its field's label
+  // ("MSGDIR in MORSKALE.INI"), or "the first line of MORSKALE.INI" for a field without one.
+  Text message_directory_source;
 };
 
 // The value of one settings field: the text after its first "=" (the whole field without one),
@@ -13,10 +16,23 @@ struct settings {
 Text settings_value(const Text& field);
 
 // Reads the first two fields of "MORSKALE.INI" in the current directory, then closes every
-// channel. Fails with "File not found" without the file, "Input past end of file" when it holds
-// fewer than two fields.
+// channel. The file is the sysop's, written by any editor: its lines may end in CR LF, LF or CR
+// alike, the last one with or without its end, and a UTF-8 byte-order mark at its start is
+// skipped. Within the lines, the fields are read as read_field reads them (a comma also ends a
+// field, a field in quotation marks keeps its commas); whatever follows the second field is
+// never read. Fails with "File not found" without the file, "Input past end of file" when it
+// holds fewer than two fields ("MORSKALE.INI: ends before its second line, the home directory
+// (found one line)").
 settings read_settings();
 
-// Hands "CD " + directory to the command interpreter. A switch that fails changes nothing and
-// is not reported to the caller.
+// Enters the message directory at the start of a run. When it cannot be entered, or the
+// settings name none, the run ends here, before any file of the station is touched: "Path not
+// found" on the directory as the settings give it, saying where they give it,
+//   /var/bbs/mial: no such directory (MSGDIR in MORSKALE.INI)
+// (the system's words when the directory is there but cannot be entered). Fails with "Illegal
+// function call" when "CD " + directory is longer than a command line may be.
+void switch_to_message_directory(const settings& s);
+
+// Hands "CD " + directory to the command interpreter (the switch home at the end of a run). A
+// switch that fails changes nothing and is not reported to the caller.
 void switch_directory(const Text& directory);

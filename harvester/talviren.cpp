@@ -36,7 +36,7 @@ void harvest_messages() {
   at_statement(st_read_settings);
   settings dirs = read_settings();
   at_statement(st_switch_to_messages);
-  switch_directory(dirs.message_directory);
+  switch_to_message_directory(dirs);
   take_run_lock();
   remove_file_if_present(kCounterTemporary);  // a crash's; MSGNO.FIL holds the number
 

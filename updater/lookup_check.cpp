@@ -139,7 +139,7 @@ int check_lookup_file() {
   try {
     const settings dirs = read_settings();
     reading = dirs.message_directory;
-    switch_directory(dirs.message_directory);
+    switch_to_message_directory(dirs);
     reading = "HLOOKUP.BB";
     c.name = reading = look_up_name(reading).spelling;
     open_file("HLOOKUP.BB", mode_input, kLookupChannel);

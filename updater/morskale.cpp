@@ -60,7 +60,7 @@ settings enter_message_directory() {
   at_statement(st_read_settings);
   settings dirs = read_settings();
   at_statement(st_switch_to_messages);
-  switch_directory(dirs.message_directory);
+  switch_to_message_directory(dirs);
   take_run_lock();
   return dirs;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "channel.h"
 #include "failure.h"
 #include "station_dir.h"
@@ -43,26 +45,50 @@ struct file_case {
   Text bytes;
   Text message_directory, home_directory;
   int failure;
+  const char* source = "MSGDIR in MORSKALE.INI";  // where the message directory is named
 };
 
 const file_case kFileCases[] = {
     {"two lines", "MSGDIR= /bbs/mail\r\nHOMEDIR= /bbs\r\n", "/bbs/mail", "/bbs", 0},
-    {"no labels", "/bbs/mail\r\n/bbs\r\n", "/bbs/mail", "/bbs", 0},
-    {"labels are not read", "HOMEDIR=/b\r\nMSGDIR=/a\r\n", "/b", "/a", 0},
-    {"no line end at the end", "M=/a\r\nH=/b", "/a", "/b", 0},
-    {"lines after the second", "M=/a\r\nH=/b\r\nX=/c\r\n,,,\r\n", "/a", "/b", 0},
-    {"comma in the first line", "M=/a,H=/x\r\nH=/b\r\n", "/a", "/x", 0},
-    {"comma, then no label", "M=/a, /x\r\nH=/b\r\n", "/a", "/x", 0},
-    {"blanks around a field", "  M= /a  \r\n\tH= /b\r\n", "/a", "/b", 0},
-    {"empty first line", "\r\nH=/b\r\n", "", "/b", 0},
-    {"ends with its =", "M=\r\nH=\r\n", "", "", 0},
-    {"quoted field", "\"M= /a,b\"\r\nH=/b\r\n", "/a,b", "/b", 0},
-    {"LF-only line ends", "M=/a\nH=/b\n", "/aH=/b", "", kInputPastEndOfFile},
-    {"one field", "M=/a\r\n", "", "", kInputPastEndOfFile},
-    {"one field without line end", "M=/a", "", "", kInputPastEndOfFile},
-    {"only blanks after the first", "M=/a\r\n   ", "", "", kInputPastEndOfFile},
+    {"no labels", "/bbs/mail\r\n/bbs\r\n", "/bbs/mail", "/bbs", 0,
+     "the first line of MORSKALE.INI"},
+    {"labels are not read", "HOMEDIR=/b\r\nMSGDIR=/a\r\n", "/b", "/a", 0,
+     "HOMEDIR in MORSKALE.INI"},
+    {"no line end at the end", "MSGDIR=/a\r\nH=/b", "/a", "/b", 0},
+    {"lines after the second", "MSGDIR=/a\r\nH=/b\r\nX=/c\r\n,,,\r\n", "/a", "/b", 0},
+    {"comma in the first line", "MSGDIR=/a,H=/x\r\nH=/b\r\n", "/a", "/x", 0},
+    {"comma, then no label", "MSGDIR=/a, /x\r\nH=/b\r\n", "/a", "/x", 0},
+    {"blanks around a field and its label", "  MSGDIR = /a  \r\n\tH= /b\r\n", "/a", "/b", 0},
+    {"empty first line", "\r\nH=/b\r\n", "", "/b", 0, "the first line of MORSKALE.INI"},
+    {"ends with its =", "MSGDIR=\r\nH=\r\n", "", "", 0},
+    {"an = without a label", "=/a\r\nH=/b\r\n", "/a", "/b", 0, "the first line of MORSKALE.INI"},
+    {"quoted field", "\"MSGDIR= /a,b\"\r\nH=/b\r\n", "/a,b", "/b", 0},
+    {"quotation marks after the =", "MSGDIR=\"/a\"\r\nH=/b\r\n", "\"/a\"", "/b", 0},
+    {"a section line first", "[paths]\r\nMSGDIR=/a\r\nH=/b\r\n", "[paths]", "/a", 0,
+     "the first line of MORSKALE.INI"},
+    // The line ends an editor may write: LF, CR, mixed; any last line with or without its end.
+    {"LF-only line ends", "MSGDIR=/a\nH=/b\n", "/a", "/b", 0},
+    {"LF, no end after the last line", "MSGDIR=/a\nH=/b", "/a", "/b", 0},
+    {"CR-only line ends", "MSGDIR=/a\rH=/b\r", "/a", "/b", 0},
+    {"CR LF, then LF", "MSGDIR=/a\r\nH=/b\n", "/a", "/b", 0},
+    {"an empty line between LF and CR", "MSGDIR=/a\n\rH=/b\r\n", "/a", "", 0},
+    {"an empty second line after CR LF, LF", "MSGDIR=/a\r\n\nH=/b\r\n", "/a", "", 0},
+    {"LF inside a quoted field", "\"MSGDIR=/a\nb\"\nH=/b\n", "/a\r\nb", "/b", 0},
+    {"LF, then blank lines and a Ctrl-Z", "MSGDIR=/a\nH=/b\n\n\n\x1a", "/a", "/b", 0},
+    {"a byte-order mark", "\xEF\xBB\xBFMSGDIR=/a\r\nH=/b\r\n", "/a", "/b", 0},
+    {"a byte-order mark before a field without a label", "\xEF\xBB\xBF/a\nH=/b\n", "/a", "/b", 0,
+     "the first line of MORSKALE.INI"},
+    {"a byte-order mark only at the start", "MSGDIR=/a\r\n\xEF\xBB\xBF/b\r\n", "/a",
+     "\xEF\xBB\xBF/b", 0},
+    {"one field", "MSGDIR=/a\r\n", "", "", kInputPastEndOfFile},
+    {"one field, LF", "MSGDIR=/a\n", "", "", kInputPastEndOfFile},
+    {"one field, CR", "MSGDIR=/a\r", "", "", kInputPastEndOfFile},
+    {"one field without line end", "MSGDIR=/a", "", "", kInputPastEndOfFile},
+    {"one field and its comma", "MSGDIR=/a,", "", "", kInputPastEndOfFile},
+    {"only blanks after the first", "MSGDIR=/a\r\n   ", "", "", kInputPastEndOfFile},
     {"empty file", "", "", "", kInputPastEndOfFile},
-    {"Ctrl-Z after the first", "M=/a\r\n\x1aH=/b\r\n", "", "", kInputPastEndOfFile},
+    {"a byte-order mark alone", "\xEF\xBB\xBF", "", "", kInputPastEndOfFile},
+    {"Ctrl-Z after the first", "MSGDIR=/a\r\n\x1aH=/b\r\n", "", "", kInputPastEndOfFile},
 };
 
 TEST_F(SettingsFile, ReadSettings) {
@@ -73,8 +99,34 @@ TEST_F(SettingsFile, ReadSettings) {
     if (!c.failure) {
       EXPECT_EQ(s.message_directory, c.message_directory) << c.name;
       EXPECT_EQ(s.home_directory, c.home_directory) << c.name;
+      EXPECT_EQ(s.message_directory_source, c.source) << c.name;
       EXPECT_EQ(channel_file_name(1), "") << c.name << ": the settings file is closed";
     }
+    abandon_all_channels();
+  }
+}
+
+// A file that ends too early says what it held on standard error.
+TEST_F(SettingsFile, AFileThatEndsTooEarlySaysWhatItFound) {
+  const std::pair<Text, std::string> cases[] = {
+      {"", "MORSKALE.INI: ends before its first line, the message directory (found no line)\n"},
+      {"   ", "MORSKALE.INI: ends before its first line, the message directory (found no line)\n"},
+      {"MSGDIR=/a\n",
+       "MORSKALE.INI: ends before its second line, the home directory (found one line)\n"},
+      {"MSGDIR=/a\r\n\x1aHOMEDIR=/b\r\n",
+       "MORSKALE.INI: ends before its second line, the home directory (found one line, then a "
+       "Ctrl-Z, which ends it)\n"},
+  };
+  for (const auto& [bytes, want] : cases) {
+    put("MORSKALE.INI", bytes);
+    std::string line = "<nothing raised>";
+    try {
+      read_settings();
+    } catch (const Failure& f) {
+      char out[kLongestFailureLine];
+      line = std::string(out, format_failure_line(out, sizeof out, f, "talviren"));
+    }
+    EXPECT_EQ(line, "talviren: " + want) << visible(bytes);
     abandon_all_channels();
   }
 }
@@ -90,6 +142,71 @@ TEST_F(SettingsFile, ReadSettingsClosesEveryChannel) {
   read_settings();
   EXPECT_EQ(channel_file_name(2), "");
   EXPECT_EQ(contents("OTHER.TXT"), "kept\r\n");
+}
+
+// The failure line of what `f` raises, "<nothing raised>" when it returns.
+template <class F>
+std::string failure_line_of(F&& f) {
+  try {
+    f();
+  } catch (const Failure& failure) {
+    char out[kLongestFailureLine];
+    return std::to_string(failure.number) + " " +
+           std::string(out, format_failure_line(out, sizeof out, failure, "talviren"));
+  }
+  return "<nothing raised>";
+}
+
+int g_chdir_error = 0;
+int chdir_failing(const char*) {
+  return -g_chdir_error;
+}
+
+// A message directory that cannot be entered ends the run with "Path not found", naming the
+// directory as the settings give it and where they give it; the run stays where it was.
+TEST_F(SettingsFile, AMessageDirectoryThatCannotBeEnteredEndsTheRun) {
+  put("F", "a file");
+  struct enter_case {
+    const char* what;
+    Text directory;
+    const char* source;
+    int chdir_error;  // the seam's answer; 0: the real one
+    std::string want;
+  };
+  const enter_case cases[] = {
+      {"a typo", dir_ / "mial", "MSGDIR in MORSKALE.INI", 0,
+       dir_ / "mial" + ": no such directory (MSGDIR in MORSKALE.INI)"},
+      {"a file", dir_ / "F/mail", "the first line of MORSKALE.INI", 0,
+       dir_ / "F/mail" + ": no such directory (the first line of MORSKALE.INI)"},
+      {"empty", "", "MSGDIR in MORSKALE.INI", 0,
+       "no message directory: MSGDIR in MORSKALE.INI is empty"},
+      {"a share that does not answer", "//bbs-server/mail", "MSGDIR in MORSKALE.INI", ETIMEDOUT,
+       "//bbs-server/mail: Connection timed out (MSGDIR in MORSKALE.INI)"},
+      {"refused", dir_.path, "MAIL in MORSKALE.INI", EACCES,
+       dir_.path + ": Permission denied (MAIL in MORSKALE.INI)"},
+  };
+  for (const auto& c : cases) {
+    real_file_system_on_exit put_back;
+    g_chdir_error = c.chdir_error;
+    if (c.chdir_error) fs.chdir = chdir_failing;
+    settings s;
+    s.message_directory = c.directory;
+    s.message_directory_source = c.source;
+    EXPECT_EQ(failure_line_of([&] { switch_to_message_directory(s); }),
+              std::to_string(kPathNotFound) + " talviren: " + c.want + "\n")
+        << c.what;
+    EXPECT_EQ(current_directory_name(), ".") << c.what;
+    EXPECT_EQ(failure_of([] { open_file("F", mode_input, 1); }), 0) << c.what << ": moved";
+    abandon_all_channels();
+  }
+  make_dir(dir_ / "msgs");
+  settings s;
+  s.message_directory = dir_ / "msgs";
+  switch_to_message_directory(s);
+  EXPECT_EQ(current_directory_name(), dir_ / "msgs");
+  EXPECT_EQ(failure_of([] { open_file("F", mode_input, 1); }), kFileNotFound);
+  s.message_directory = Text(122, 'd');
+  EXPECT_EQ(failure_of([&] { switch_to_message_directory(s); }), kIllegalFunctionCall);
 }
 
 TEST_F(SettingsFile, SwitchDirectory) {

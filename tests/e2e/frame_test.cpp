@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <regex>
 
 #include "program_start.h"
@@ -44,32 +46,212 @@ TEST(Frame, MissingSettingsFileEndsWithTheReportAndTouchesNothing) {
   }
 }
 
-TEST(Frame, SettingsWithOneFieldOnly) {
-  for (const auto& p : kPrograms) {
-    temp_dir d;
-    write_file(d / "MORSKALE.INI", "MSGDIR=" + d.path + "\r\n");
-    process_result r = run_process(p.path, {}, d.path);
-    EXPECT_EQ(r.status, 1) << p.name;
-    EXPECT_TRUE(matches(r.out, report_pattern(p, "Input past end of file")))
-        << p.name << visible(r.out);
-    EXPECT_EQ(list_dir(d.path), std::vector<std::string>{"MORSKALE.INI"}) << p.name;
+// A small station: two messages, a lookup file, no counter yet.
+struct first_day_station : station {
+  first_day_station() {
+    write_file(msg("BB1.MSG"), "R:240101/1200Z @:QX0ABC.#SOCAL.CA.USA.NA\r\n\r\ntext\r\n");
+    write_file(msg("BB2.MSG"), "R:240101/1300Z @:QX1DEF.AZ.USA.NA\r\n\r\ntext\r\n");
+    write_file(msg("HLOOKUP.BB"), crlf({" Q0AAA      .CA.USA.NA"}));
+  }
+  // The two lines of the MORSKALE.INI the station was made with.
+  std::pair<std::string, std::string> settings_lines() const {
+    const std::vector<std::string> lines = lines_of(*read_file(home() + "/MORSKALE.INI"));
+    return {lines.at(0), lines.at(1)};
+  }
+  void settings(const std::string& bytes) const { write_file(home() + "/MORSKALE.INI", bytes); }
+};
+
+// Every file of a directory with its bytes.
+std::map<std::string, std::string> files_of(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : list_dir(dir))
+    files[name] = read_file(dir + "/" + name).value_or("");
+  return files;
+}
+
+struct program_run {
+  const char* name;
+  const char* path;
+  std::vector<std::string> args;
+  const char* module_report;  // the report after its message
+};
+
+const program_run kRuns[] = {
+    {"talviren", TALVIREN_PATH, {}, " in line 20 of module TALVIREN at address 1A01:0014\r\n"},
+    {"morskale", MORSKALE_PATH, {}, " in module MORSKALE at address 2B02:0014\r\n"},
+    {"morskale --dry-run",
+     MORSKALE_PATH,
+     {"--dry-run"},
+     " in module MORSKALE at address 2B02:0014\r\n"
+     "dry run: a run would fail here; nothing was changed\n"},
+};
+
+// A message directory that cannot be entered ends every run with "Path not found" and status 1,
+// names the directory as MORSKALE.INI gives it on standard error, and creates, changes and
+// deletes nothing, in the station or in the directory the run started in.
+TEST(Frame, AMessageDirectoryThatCannotBeEnteredEndsTheRunTouchingNothing) {
+  struct settings_case {
+    const char* what;
+    // MORSKALE.INI from its two usual lines, and what standard error says after "<program>: ".
+    std::function<std::string(const std::string& msgdir, const std::string& homedir)> settings;
+    std::function<std::string(const std::string& msgdir)> err;
+  };
+  const auto value = [](const std::string& line) { return line.substr(line.find('=') + 1); };
+  const settings_case cases[] = {
+      {"a typo",
+       [&](const std::string& m, const std::string& h) {
+         return m.substr(0, m.size() - 4) + "mial\r\n" + h + "\r\n";
+       },
+       [&](const std::string& m) {
+         return value(m.substr(0, m.size() - 4)) +
+                "mial: no such directory (MSGDIR in MORSKALE.INI)";
+       }},
+      {"an empty MSGDIR=",
+       [](const std::string&, const std::string& h) { return "MSGDIR=\r\n" + h + "\r\n"; },
+       [](const std::string&) {
+         return std::string("no message directory: MSGDIR in MORSKALE.INI is empty");
+       }},
+      {"quotation marks around the path",
+       [&](const std::string& m, const std::string& h) {
+         return "MSGDIR=\"" + value(m) + "\"\r\n" + h + "\r\n";
+       },
+       [&](const std::string& m) {
+         return "\"" + value(m) + "\": no such directory (MSGDIR in MORSKALE.INI)";
+       }},
+      {"a section line first",
+       [](const std::string& m, const std::string& h) {
+         return "[paths]\r\n" + m + "\r\n" + h + "\r\n";
+       },
+       [](const std::string&) {
+         return std::string("[paths]: no such directory (the first line of MORSKALE.INI)");
+       }},
+      {"a comment line first",
+       [](const std::string& m, const std::string& h) {
+         return "; station lookup\n" + m + "\n" + h + "\n";
+       },
+       [](const std::string&) {
+         return std::string("; station lookup: no such directory (the first line of MORSKALE.INI)");
+       }},
+      {"a share that is not mounted",
+       [&](const std::string& m, const std::string& h) {
+         return m.substr(0, m.size() - 4) + "share" + m.substr(m.size() - 5, 1) + "mail\r\n" + h +
+                "\r\n";
+       },
+       [&](const std::string& m) {
+         return value(m.substr(0, m.size() - 4)) + "share" + m.substr(m.size() - 5, 1) +
+                "mail: no such directory (MSGDIR in MORSKALE.INI)";
+       }},
+  };
+  for (const settings_case& c : cases) {
+    for (const program_run& p : kRuns) {
+      first_day_station s;
+      const auto [msgdir, homedir] = s.settings_lines();
+      s.settings(c.settings(msgdir, homedir));
+      ASSERT_EQ(symlink("/nonexistent-station-share", (s.home() + "/share").c_str()), 0);
+      age(s);
+      const station_snapshot before = snapshot_of(s);
+      process_result r = run_process(p.path, p.args, s.home());
+      const std::string what = std::string(c.what) + ", " + p.name;
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_EQ(visible(r.out), visible(std::string("\r\nPath not found") + p.module_report))
+          << what;
+      EXPECT_EQ(r.err,
+                std::string(p.args.empty() ? p.name : "morskale") + ": " + c.err(msgdir) + "\n")
+          << what;
+      EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{}) << what;
+    }
   }
 }
 
-TEST(Frame, MissingMessageDirectoryLeavesTheRunWhereItStarted) {
-  for (const auto& p : kPrograms) {
-    temp_dir d;
-    write_file(d / "MORSKALE.INI", "MSGDIR=" + d.path + "/nowhere\r\nHOMEDIR=" + d.path + "\r\n");
-    write_file(d / "HLOOKUP.BB", "");
-    process_result r = run_process(p.path, {}, d.path);
-    EXPECT_EQ(r.status, 0) << p.name << visible(r.out);
-    EXPECT_NE(r.err.find("Invalid directory"), std::string::npos) << p.name << r.err;
-    EXPECT_FALSE(file_exists(d.path + "/nowhere")) << p.name;
+// "MORSKALE.INI" as editors save it: with CR LF, LF or CR line ends, with or without an end
+// after its last line, with a UTF-8 byte-order mark. Each gives the station the CR LF file gives,
+// run for run.
+TEST(Frame, EveryFormOfTheSettingsFileGivesTheSameStation) {
+  struct form {
+    const char* what;
+    std::function<std::string(const std::string&, const std::string&)> bytes;
+  };
+  const form forms[] = {
+      {"CR LF", [](const std::string& a, const std::string& b) { return a + "\r\n" + b + "\r\n"; }},
+      {"LF", [](const std::string& a, const std::string& b) { return a + "\n" + b + "\n"; }},
+      {"CR", [](const std::string& a, const std::string& b) { return a + "\r" + b + "\r"; }},
+      {"CR LF, no end after the last line",
+       [](const std::string& a, const std::string& b) { return a + "\r\n" + b; }},
+      {"LF, no end after the last line",
+       [](const std::string& a, const std::string& b) { return a + "\n" + b; }},
+      {"CR, no end after the last line",
+       [](const std::string& a, const std::string& b) { return a + "\r" + b; }},
+      {"a byte-order mark, CR LF",
+       [](const std::string& a, const std::string& b) {
+         return "\xEF\xBB\xBF" + a + "\r\n" + b + "\r\n";
+       }},
+      {"a byte-order mark, LF, no end",
+       [](const std::string& a, const std::string& b) { return "\xEF\xBB\xBF" + a + "\n" + b; }},
+      {"LF, blank lines, a comment and a Ctrl-Z after",
+       [](const std::string& a, const std::string& b) {
+         return a + "\n" + b + "\n\n; kept for later\n\x1a";
+       }},
+      {"CR LF, then LF",
+       [](const std::string& a, const std::string& b) { return a + "\r\n" + b + "\n"; }},
+  };
+  std::map<std::string, std::string> want_msgs, want_home;
+  std::string want_err;
+  for (const form& f : forms) {
+    first_day_station s;
+    const auto [msgdir, homedir] = s.settings_lines();
+    s.settings(f.bytes(msgdir, homedir));
+    const std::string settings_file = *read_file(s.home() + "/MORSKALE.INI");
+    std::string err;
+    for (const char* program : {TALVIREN_PATH, MORSKALE_PATH, TALVIREN_PATH}) {
+      process_result r = run_process(program, {}, s.home());
+      EXPECT_EQ(r.status, 0) << f.what << ": " << program << visible(r.out) << r.err;
+      err += r.err;
+    }
+    std::map<std::string, std::string> home = files_of(s.home());
+    EXPECT_EQ(home["MORSKALE.INI"], settings_file) << f.what;
+    home.erase("MORSKALE.INI");
+    if (want_msgs.empty()) {  // the CR LF file
+      want_msgs = files_of(s.msgs());
+      want_home = home;
+      want_err = err;
+      ASSERT_EQ(want_msgs.count("NEWADR.IN"), 1u);
+      continue;
+    }
+    EXPECT_EQ(files_of(s.msgs()), want_msgs) << f.what;
+    EXPECT_EQ(home, want_home) << f.what;
+    EXPECT_EQ(err, want_err) << f.what;
   }
-  temp_dir d;  // the harvester's files are then made in the directory it started in
-  write_file(d / "MORSKALE.INI", "MSGDIR=/nonexistent-station-dir\r\nHOMEDIR=/\r\n");
-  EXPECT_EQ(run_process(TALVIREN_PATH, {}, d.path).status, 0);
-  EXPECT_EQ(visible(read_file(d / "MSGNO.FIL").value_or("")), visible(" 0 \r\n"));
+}
+
+// A settings file that truly holds fewer than two lines ends the run as it always has, with
+// "Input past end of file", and says what it found; nothing is touched.
+TEST(Frame, ASettingsFileOfOneLineEndsTheRunSayingWhatItFound) {
+  const std::function<std::string(const std::string&)> forms[] = {
+      [](const std::string& a) { return a + "\r\n"; },
+      [](const std::string& a) { return a + "\n"; },
+      [](const std::string& a) { return a + "\r"; },
+      [](const std::string& a) { return a; },
+      [](const std::string& a) { return "\xEF\xBB\xBF" + a + "\n"; },
+      [](const std::string& a) { return a + "\n   "; },
+  };
+  for (const auto& form : forms) {
+    for (const program_case& p : kPrograms) {
+      first_day_station s;
+      s.settings(form(s.settings_lines().first));
+      const std::string what = visible(*read_file(s.home() + "/MORSKALE.INI")) + ", " + p.name;
+      age(s);
+      const station_snapshot before = snapshot_of(s);
+      process_result r = run_process(p.path, {}, s.home());
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_TRUE(matches(r.out, report_pattern(p, "Input past end of file")))
+          << what << visible(r.out);
+      EXPECT_EQ(r.err, std::string(p.name) +
+                           ": MORSKALE.INI: ends before its second line, the home directory (found "
+                           "one line)\n")
+          << what;
+      EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{}) << what;
+    }
+  }
 }
 
 TEST(Frame, DirectoryNamesNeverRunAnything) {
@@ -81,7 +263,7 @@ TEST(Frame, DirectoryNamesNeverRunAnything) {
       write_file(d / "MORSKALE.INI", std::string("MSGDIR=") + dir + "\r\nHOMEDIR=" + dir + "\r\n");
       write_file(d / "HLOOKUP.BB", "");
       process_result r = run_process(p.path, {}, d.path);
-      EXPECT_EQ(r.status, 0) << p.name << " " << dir << visible(r.out);
+      EXPECT_EQ(r.status, 1) << p.name << " " << dir << visible(r.out);  // no such directory
       EXPECT_FALSE(file_exists(d / "PWNED")) << p.name << " " << dir;
       EXPECT_FALSE(file_exists("/tmp/PWNED")) << p.name << " " << dir;
     }

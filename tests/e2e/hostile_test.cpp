@@ -330,12 +330,13 @@ const hostile_case kCases[] = {
      [](hostile_station& s) {
        s.settings("MSGDIR=" + s.elsewhere() + "/other.txt\r\nHOMEDIR=" + s.home() + "\r\n");
      },
-     // Both work in the home directory, where no lookup file is.
-     kNormal,
-     {1, "File not found"},
+     // Both end before they touch a file, in the station or in the home directory.
+     {1, "Path not found"},
+     {1, "Path not found"},
      [](const hostile_station& s, const std::string& what) {
        EXPECT_EQ(s.file("MSGNO.FIL"), " 20 \r\n") << what;
        EXPECT_EQ(s.file("LOOKUP.IN"), crlf({rec(" Q3GGG", ".OR.USA.NA")})) << what;
+       EXPECT_EQ(list_dir(s.home()), (std::vector<std::string>{"MORSKALE.INI", "msgs"})) << what;
      },
      false},
     {"HLOOKUP.BB unsorted",

@@ -173,11 +173,13 @@ const documented_case kDocumentedCases[] = {
     {"reliability.md: an empty MORSKALE.INI", talviren_main,
      [](report_station& s) { write_file(s.home() + "/MORSKALE.INI", ""); },
      "\r\nInput past end of file in line 10 of module TALVIREN at address 1A01:000A\r\n",
-     err("talviren: MORSKALE.INI: ends before its first line, the message directory\n")},
+     err("talviren: MORSKALE.INI: ends before its first line, the message directory (found no "
+         "line)\n")},
     {"reliability.md: MORSKALE.INI without its second line", morskale_main,
      [](report_station& s) { write_file(s.home() + "/MORSKALE.INI", "MSGDIR=" + s.msgs()); },
      "\r\nInput past end of file in module MORSKALE at address 2B02:000A\r\n",
-     err("morskale: MORSKALE.INI: ends before its second line, the home directory\n")},
+     err("morskale: MORSKALE.INI: ends before its second line, the home directory (found one "
+         "line)\n")},
     {"reliability.md: MORSKALE.INI a directory", talviren_main,
      [](report_station& s) {
        std::remove((s.home() + "/MORSKALE.INI").c_str());
@@ -190,8 +192,10 @@ const documented_case kDocumentedCases[] = {
      [](report_station& s) {
        write_file(s.home() + "/MORSKALE.INI", "MSGDIR=" + s.home() + "/nowhere\r\nHOMEDIR=.\r\n");
      },
-     "\r\nFile not found in module MORSKALE at address 2B02:0032\r\n",
-     err("Invalid directory\r\nmorskale: HLOOKUP.BB: No such file or directory\n")},
+     "\r\nPath not found in module MORSKALE at address 2B02:0014\r\n",
+     [](const report_station& s) {
+       return "morskale: " + s.home() + "/nowhere: no such directory (MSGDIR in MORSKALE.INI)\n";
+     }},
     {"talviren.1, README, reliability.md: a directory in the numbering", talviren_main,
      [](report_station& s) { make_dir(s.msg("BB2.MSG")); },
      "\r\nPath/File access error in line 70 of module TALVIREN at address 1A01:0046\r\n",

@@ -72,13 +72,19 @@ TEST(RunLock, AHeldLockMakesEveryRunGiveUpTouchingNothingAndADeadHolderReleasesI
     const char* report;
   };
   const held_case cases[] = {
-      {"talviren", talviren_main, {},
+      {"talviren",
+       talviren_main,
+       {},
        "\r\nPermission denied in line 20 of module TALVIREN at address 1A01:0014\r\n"},
-      {"morskale", morskale_main, {},
+      {"morskale",
+       morskale_main,
+       {},
        "\r\nPermission denied in module MORSKALE at address 2B02:0014\r\n"},
       // A dry run takes the run lock as a run does, so it never reads a station another run is
       // halfway through.
-      {"morskale --dry-run", morskale_main, {"--dry-run"},
+      {"morskale --dry-run",
+       morskale_main,
+       {"--dry-run"},
        "\r\nPermission denied in module MORSKALE at address 2B02:0014\r\n"
        "dry run: a run would fail here; nothing was changed\n"},
   };

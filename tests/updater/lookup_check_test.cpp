@@ -152,14 +152,16 @@ TEST(Check, LowerCaseFileName) {
 }
 
 // A message directory that does not exist leaves the check where it started, as it leaves a run.
-TEST(Check, MissingMessageDirectoryReadsTheStartDirectory) {
+// A message directory that cannot be entered is not checked: the lookup file of the directory
+// the check started in is not taken for the station's.
+TEST(Check, MissingMessageDirectoryIsNotReadable) {
   temp_dir d;
   write_file(d / "MORSKALE.INI", "MSGDIR=" + d.path + "/nowhere\r\nHOMEDIR=" + d.path + "\r\n");
   write_file(d / "HLOOKUP.BB", crlf({C1, A0}));
   process_result r = run_process(MORSKALE_PATH, {"--check"}, d.path);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("HLOOKUP.BB:2: out of order"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("Invalid directory"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "morskale: " + d.path + "/nowhere: Path not found\n");
 }
 
 // A station with every file of a run, and one with the lookup file alone (where a run would
