@@ -83,15 +83,15 @@ channel& writing_channel(int number) {
   return c;
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void fail_system(long result, std::string_view name) {
+[[noreturn]] void fail_system(long result, std::string_view name) {
   fail_system_on(static_cast<int>(-result), name);
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void fail_too_long(const channel& c) {
+[[noreturn]] void fail_too_long(const channel& c) {
   fail_described(kOutOfStringSpace, c.name, "line longer than 32767 bytes");
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void fail_past_end(const channel& c) {
+[[noreturn]] void fail_past_end(const channel& c) {
   fail_described(kInputPastEndOfFile, c.name, "read past the end of the file");
 }
 
@@ -100,7 +100,7 @@ channel& writing_channel(int number) {
 // Fills the buffer when it is used up. False at the physical end of the file.
 bool read_block(channel& c);
 
-[[gnu::always_inline]] inline bool refill(channel& c) {
+bool refill(channel& c) {
   return c.pos < c.len || read_block(c);
 }
 
@@ -118,7 +118,7 @@ bool read_block(channel& c) {
 }
 
 // The next byte, or -1 at the end of the data (the physical end or a Ctrl-Z, which stays unread).
-[[gnu::always_inline]] inline int next_byte(channel& c) {
+int next_byte(channel& c) {
   if (c.end_mark) return -1;
   if (!refill(c) || c.buffer[c.pos] == kCtrlZ) {
     c.end_mark = true;
@@ -137,7 +137,7 @@ void put_back(channel& c) {
 // Writes the waiting bytes out. With `whole_lines` only those up to the last LF among them go,
 // and the rest waits for the next write-out, so that a crash between two write-outs leaves
 // whole lines; a full buffer always holds an LF, as no line is longer than half of it.
-[[gnu::noinline]] void write_out(channel& c, bool whole_lines = false) {
+void write_out(channel& c, bool whole_lines = false) {
   if (c.cut_pending) {
     c.cut_pending = false;
     int r = fs.truncate(c.fd, 0);
@@ -178,7 +178,7 @@ void put_back(channel& c) {
   c.len = waiting;
 }
 
-[[gnu::noinline]] void put_bytes(channel& c, const char* bytes, size_t n) {
+void put_bytes(channel& c, const char* bytes, size_t n) {
   while (n > 0) {
     if (c.len == c.buffer.size()) write_out(c, true);
     size_t room = std::min(n, c.buffer.size() - c.len);
@@ -256,8 +256,7 @@ namespace {
 void open_found_file(const name_lookup& found, channel_mode mode, int number);
 
 // Raises the failure of an open of `spelling` that the seam refused with `fd`.
-[[noreturn, gnu::cold, gnu::noinline]] void fail_open(const std::string& spelling,
-                                                      channel_mode mode, int fd) {
+[[noreturn]] void fail_open(const std::string& spelling, channel_mode mode, int fd) {
   // A name with a directory part whose directory is missing: "Path not found".
   size_t slash = spelling.rfind('/');
   if (fd == -ENOENT && slash != std::string::npos) {
@@ -279,7 +278,7 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number);
 // Where appending to the file open on `fd` begins: at the first Ctrl-Z among its last 128
 // bytes, else at its end; the file is positioned there. On a failure `fd` is closed and the
 // failure raised.
-[[gnu::noinline]] long append_start(int fd, const std::string& spelling) {
+long append_start(int fd, const std::string& spelling) {
   long size = fs.seek(fd, 0, 1);
   long r = size;
   long start = 0;
@@ -360,18 +359,14 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
 
 }  // namespace
 
-int open_input_file(const Text& name, int number, bool* by_index) {
-  if (by_index) *by_index = false;
+int open_input_file(const Text& name, int number) {
   try {
     check_number(number);
     if (name.empty()) fail(kBadFileNameOrNumber);
     if (g_channels[number].open) fail(kFileAlreadyOpen);
     // The common miss, a number without a file, is answered from the name index alone.
     name_lookup found = look_up_name(name);
-    if (!found.exists) {
-      if (by_index) *by_index = true;
-      return kFileNotFound;
-    }
+    if (!found.exists) return kFileNotFound;
     open_found_file(found, mode_input, number);
   } catch (const Failure& f) {
     if (f.number != kFileNotFound && f.number != kPathNotFound) throw;
@@ -471,36 +466,31 @@ Text read_line(int number) {
 
 namespace {
 
-// The usual line: ended by a CR within the block, with no NUL and no Ctrl-Z before it, the CR
-// not right after an LF, and the byte after the CR in the block too and no Ctrl-Z (which would
-// end the data there). Takes it and returns it as a view into the buffer, or returns false and
-// takes nothing; read_line_into reads any other line the long way, to the same result.
-// `holds_lf`, when given, tells whether the line taken holds an LF.
-bool take_plain_line(channel& c, std::string_view* line, bool* holds_lf = nullptr) {
+// The usual line: ended by a CR within the buffer, with no LF, NUL or Ctrl-Z before it, and the
+// byte after the CR in the buffer too and no Ctrl-Z (which would end the data there). Takes it
+// and returns it as a view into the buffer, or returns false and takes nothing; read_line_into
+// reads any other line the long way, to the same result.
+bool take_plain_line(channel& c, std::string_view* line) {
   if (c.end_mark || c.pos >= c.len) return false;
   const unsigned char* p = c.buffer.data() + c.pos;
   const unsigned char* e = c.buffer.data() + c.len;
-  bool control_before = false;
-  const unsigned char* q = first_line_stop(p, e, control_before);
-  if (e - q < 2 || q[0] != kCR || q[1] == kCtrlZ || (q > p && q[-1] == kLF) || q - p > kTextLimit)
-    return false;
+  const unsigned char* q = first_line_byte(p, e);
+  if (e - q < 2 || q[0] != kCR || q[1] == kCtrlZ || q - p > kTextLimit) return false;
   *line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
   c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
-  if (holds_lf) *holds_lf = control_before && line->find('\n') != std::string_view::npos;
   return true;
 }
 
 }  // namespace
 
-std::string_view read_line_view(int number, Text& scratch, bool* holds_lf) {
+std::string_view read_line_view(int number, Text& scratch) {
   std::string_view line;
-  if (take_plain_line(reading_channel(number), &line, holds_lf)) return line;
+  if (take_plain_line(reading_channel(number), &line)) return line;
   read_line_into(number, scratch);
-  if (holds_lf) *holds_lf = scratch.find('\n') != Text::npos;
   return scratch;
 }
 
-[[gnu::noinline]] void read_line_into(int number, Text& line) {
+void read_line_into(int number, Text& line) {
   channel& c = reading_channel(number);
   std::string_view plain;
   if (take_plain_line(c, &plain)) {
@@ -518,11 +508,11 @@ std::string_view read_line_view(int number, Text& scratch, bool* holds_lf) {
       c.line_cut = true;
       break;
     }
-    // Take the run of ordinary bytes in one piece.
+    // Take the run of ordinary bytes in one piece; an LF belongs to the run.
     const unsigned char* p = c.buffer.data() + c.pos;
     const unsigned char* e = c.buffer.data() + c.len;
-    // The run ends at the first CR, NUL or Ctrl-Z.
-    const unsigned char* q = first_line_stop(p, e);
+    const unsigned char* q = first_line_byte(p, e);
+    while (q < e && *q == kLF) q = first_line_byte(q + 1, e);
     if (q > p) {
       if (line.size() + static_cast<size_t>(q - p) > static_cast<size_t>(kTextLimit))
         fail_too_long(c);
@@ -552,19 +542,28 @@ std::string_view read_line_view(int number, Text& scratch, bool* holds_lf) {
   }
 }
 
-std::string_view unread_buffered_bytes(int from, int to) {
-  channel& in = reading_channel(from);
-  writing_channel(to);
-  if (in.end_mark || in.pos >= in.len) return {};
-  return std::string_view(reinterpret_cast<const char*>(in.buffer.data()) + in.pos,
-                          in.len - in.pos);
-}
-
-void pass_buffered_bytes(int from, int to, size_t n) {
+long copy_usual_lines(int from, int to, bool (*keep)(std::string_view line, const void* context),
+                      const void* context) {
   channel& in = reading_channel(from);
   channel& out = writing_channel(to);
-  put_bytes(out, reinterpret_cast<const char*>(in.buffer.data()) + in.pos, n);
-  in.pos += n;
+  if (in.end_mark || in.pos >= in.len) return 0;
+  const unsigned char* start = in.buffer.data() + in.pos;
+  const unsigned char* e = in.buffer.data() + in.len;
+  const unsigned char* p = start;
+  long lines = 0;
+  while (p < e) {
+    const unsigned char* q = first_line_byte(p, e);
+    if (e - q < 2 || q[0] != kCR || q[1] != kLF || q - p > kTextLimit) break;
+    if (!keep(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p)),
+              context))
+      break;
+    p = q + 2;
+    ++lines;
+  }
+  // The lines as they stand are what write_line would make of them: the bytes, then CR LF.
+  put_bytes(out, reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+  in.pos += static_cast<size_t>(p - start);
+  return lines;
 }
 
 bool at_end(int number) {

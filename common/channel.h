@@ -13,10 +13,8 @@
 //   system failures            as failure_from_system_error maps them; a short write "Disk full"
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
-#include "line_bytes.h"
 #include "text.h"
 
 enum channel_mode { mode_input, mode_output, mode_append };
@@ -54,53 +52,24 @@ Text read_line(int channel);
 void read_line_into(int channel, Text& line);
 
 // read_line as a view: into the channel's buffer when the line lies there whole, otherwise
-// into `scratch`. Valid until the next read of that channel. When `holds_lf` is given, it tells
-// whether the line holds an LF, which the search for its end finds out as a rule.
-std::string_view read_line_view(int channel, Text& scratch, bool* holds_lf = nullptr);
+// into `scratch`. Valid until the next read of that channel.
+std::string_view read_line_view(int channel, Text& scratch);
 
-// The bytes input channel `from` holds in its buffer and has not handed out yet, for passing on
-// to output channel `to` as they stand ("" at the end of the data, or when a read is due). The
-// view is valid until the next read of `from`.
-std::string_view unread_buffered_bytes(int from, int to);
-// Writes the first `n` of those bytes to `to` and takes them from `from`'s buffer.
-void pass_buffered_bytes(int from, int to, size_t n);
-
-// Copies lines of input channel `from` to output channel `to` unchanged, as long as `keep`
-// accepts each, and returns how many it copied: the fast way through the many lines of a long
-// file that a program passes on as they are. A line is copied only when it is a usual one: it
-// lies whole in the input buffer, is ended by CR LF and holds no byte below 14 (CR, LF, NUL,
-// TAB ...) and no Ctrl-Z. It stops before the first line that is not, or that `keep` refuses
-// (`keep` sees the line without its CR LF); the caller reads that one as usual. What the two
-// files hold afterwards is what read_line followed by write_line, line by line, would give.
-// (A template, so that the test a caller gives is compiled into the loop over the lines.)
-template <typename Keep>
-long copy_usual_lines(int from, int to, Keep keep) {
-  const std::string_view bytes = unread_buffered_bytes(from, to);
-  const unsigned char* start = reinterpret_cast<const unsigned char*>(bytes.data());
-  const unsigned char* e = start + bytes.size();
-  const unsigned char* p = start;
-  long lines = 0;
-  control_byte_scan scan{e};
-  while (p < e) {
-    // A usual line: no byte below 14 and no Ctrl-Z before its CR, an LF right after it, both in
-    // the buffer.
-    const unsigned char* q = next_control_byte(scan, p);
-    if (e - q < 2 || q[0] != '\r' || q[1] != '\n' || q - p > kTextLimit) break;
-    if (!keep(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p))))
-      break;
-    p = q + 2;
-    ++lines;
-  }
-  // The lines as they stand are what write_line would make of them: the bytes, then CR LF.
-  if (p > start) pass_buffered_bytes(from, to, static_cast<size_t>(p - start));
-  return lines;
-}
+// Copies lines of input channel `from` to output channel `to` unchanged, as long as
+// `keep(line, context)` accepts each, and returns how many it copied: the fast way through the
+// many lines of a long file that a program passes on as they are, in one piece per run of
+// lines. A line is copied only when it is a usual one: it lies whole in the input buffer, is
+// ended by CR LF and holds no LF, NUL or Ctrl-Z. It stops before the first line that is not,
+// or that `keep` refuses (`keep` sees the line without its CR LF); the caller reads that one
+// as usual. What the two files hold afterwards is what read_line followed by write_line, line
+// by line, would give.
+long copy_usual_lines(int from, int to, bool (*keep)(std::string_view line, const void* context),
+                      const void* context);
 
 // open_file for input that reports a missing file instead of raising it: 0 when the file is
 // open, "File not found" or "Path not found" when it is not there (a file the name index does not
-// know costs no system call and no unwinding). Every other failure is raised. When `by_index` is
-// given, it tells whether the name index alone answered "File not found".
-int open_input_file(const Text& name, int channel, bool* by_index = nullptr);
+// know costs no system call and no unwinding). Every other failure is raised.
+int open_input_file(const Text& name, int channel);
 
 // True when the next read would find no byte: the physical end of the file, or a Ctrl-Z.
 bool at_end(int channel);

@@ -29,11 +29,6 @@ void require(bool ok, const char* what, int failure = 0) {
 
 constexpr char kInputName[] = "INPUT.TXT";
 
-// The target's own loops go over every byte of an input of 32 KB and more; their branches only
-// mirror the input and guide the fuzzer nowhere, and their coverage hooks cost a fifth of the
-// time of such a run. They are built without those hooks (the checks stay).
-#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
-
 // Opens the memory file on channel 1, found through the name index as a station file is.
 void open_input() {
   int failure = 0;
@@ -55,7 +50,7 @@ bool has_nul(const std::string& t) {
 }
 
 // A CR stays in a line only right after an LF.
-NO_COVERAGE bool line_shape_ok(const std::string& line) {
+bool line_shape_ok(const std::string& line) {
   for (size_t i = 0; i < line.size(); ++i)
     if (static_cast<unsigned char>(line[i]) == kCR &&
         (i == 0 || static_cast<unsigned char>(line[i - 1]) != kLF))
@@ -69,7 +64,7 @@ struct line_model {
   const std::string& data;
   size_t pos = 0;
   bool at_end() const { return pos >= data.size(); }
-  NO_COVERAGE std::string next() {
+  std::string next() {
     const auto* d = reinterpret_cast<const unsigned char*>(data.data());
     const size_t n = data.size();
     std::string line;
@@ -100,7 +95,7 @@ struct line_model {
   }
 };
 
-NO_COVERAGE void lines_against_model(const std::string& bytes) {
+void lines_against_model(const std::string& bytes) {
   std::string data = bytes.substr(0, bytes.find(static_cast<char>(kCtrlZ)));
   line_model model{data};
   for (;;) {

@@ -79,10 +79,12 @@ bool first_confirmed_miss(scan_state& s, float* number) {
 [[gnu::flatten]] head_outcome read_message_head(scan_state& s, harvest_table& table, float m,
                                                 int* open_failure, float* back_to) {
   at_statement(st_open_message);
-  bool by_index = false;
-  *open_failure = open_input_file(message_file_name(m), kMessageChannel, &by_index);
+  const Text name = message_file_name(m);
+  *open_failure = open_input_file(name, kMessageChannel);
   if (*open_failure) {
-    if (by_index) s.unconfirmed_misses.push_back(m);
+    // A miss the name index alone answered, without asking the disk.
+    if (*open_failure == kFileNotFound && !look_up_name(name).exists)
+      s.unconfirmed_misses.push_back(m);
     return head_outcome::missing;
   }
   if (!s.unconfirmed_misses.empty() && first_confirmed_miss(s, back_to)) {
@@ -93,14 +95,13 @@ bool first_confirmed_miss(scan_state& s, float* number) {
     at_statement(st_read_message);
     if (at_end(kMessageChannel)) break;
     // A view into the channel's buffer, valid until the next read of the message.
-    bool holds_lf = false;
-    const std::string_view line = read_line_view(kMessageChannel, s.line, &holds_lf);
+    const std::string_view line = read_line_view(kMessageChannel, s.line);
     s.miss_counter = 0;
     s.last_message_number = m;
     if (!is_route_line(line)) break;
     // A line holding an LF runs over LF-only line ends up to the next CR: it is not captured,
     // but it is a route line, so the head goes on with the next line.
-    if (holds_lf) continue;
+    if (line.find('\n') != std::string_view::npos) continue;
     at_statement(st_capture);
     if (capture_route_line(table, line)) return head_outcome::table_full;
   }

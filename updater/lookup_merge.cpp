@@ -21,6 +21,18 @@ struct taken_calls {
   void add(std::string_view record) { calls.insert(call_code(record)); }
 };
 
+// What decides whether a lookup-file line passes as it stands: no record is left, or the line's
+// ordering key is lower than the next record's.
+struct passing_lines {
+  bool records_left = false;
+  uint64_t next_key = 0;
+};
+
+bool line_passes(std::string_view line, const void* context) {
+  const passing_lines& p = *static_cast<const passing_lines*>(context);
+  return !p.records_left || ordering_key_code(line) < p.next_key;
+}
+
 // Counts a record the merge has just logged, and lists it when the caller asked for the list.
 void note_logged(merge_counts& counts, int slot, const std::string_view* replaced) {
   if (replaced)
@@ -102,10 +114,8 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
     // A line whose key is lower than the next record's passes as it stands: the record neither
     // goes before it nor can hold its call (the same call would be the same key). With no
     // record left every line passes.
-    const bool records_left = merge_index <= count;
-    copy_usual_lines(kLookupChannel, kNewLookupChannel, [&](std::string_view line) {
-      return !records_left || ordering_key_code(line) < next_key;
-    });
+    const passing_lines passing{merge_index <= count, next_key};
+    copy_usual_lines(kLookupChannel, kNewLookupChannel, line_passes, &passing);
     if (at_end(kLookupChannel)) break;
 
     // The line as a view into the input buffer, valid until the next read of the lookup file.

@@ -128,38 +128,44 @@ const read_case kReadCases[] = {
     {"number too large", "9E99\r\n", {fails('N', kOverflow)}},
 };
 
+// Every script twice: its lines read by read_line, then as views by read_line_view.
 TEST_F(ChannelFile, ReadScripts) {
   for (const auto& c : kReadCases) {
-    put("IN.TXT", c.bytes);
-    open_file("IN.TXT", mode_input, 1);
-    for (size_t i = 0; i < c.steps.size(); ++i) {
-      const step& s = c.steps[i];
-      Text got;
-      float number = 0;
-      int failure = failure_of([&] {
-        switch (s.op) {
-          case 'L':
-            got = read_line(1);
-            break;
-          case 'F':
-            got = read_field(1);
-            break;
-          case 'N':
-            number = read_number(1);
-            break;
-          case 'E':
-            got = at_end(1) ? "yes" : "no";
-            break;
-        }
-      });
-      EXPECT_EQ(failure, s.failure) << c.name << ", step " << i + 1 << " " << s.op;
-      if (s.failure) continue;
-      if (s.op == 'N')
-        EXPECT_EQ(number, std::strtof(s.want.c_str(), nullptr)) << c.name << ", step " << i + 1;
-      else
-        EXPECT_EQ(visible(got), visible(s.want)) << c.name << ", step " << i + 1 << " " << s.op;
+    for (const bool view : {false, true}) {
+      put("IN.TXT", c.bytes);
+      open_file("IN.TXT", mode_input, 1);
+      Text scratch;
+      for (size_t i = 0; i < c.steps.size(); ++i) {
+        const step& s = c.steps[i];
+        Text got;
+        float number = 0;
+        int failure = failure_of([&] {
+          switch (s.op) {
+            case 'L':
+              got = view ? Text(read_line_view(1, scratch)) : read_line(1);
+              break;
+            case 'F':
+              got = read_field(1);
+              break;
+            case 'N':
+              number = read_number(1);
+              break;
+            case 'E':
+              got = at_end(1) ? "yes" : "no";
+              break;
+          }
+        });
+        const std::string where = std::string(c.name) + (view ? " (views)" : "") + ", step " +
+                                  std::to_string(i + 1) + " " + s.op;
+        EXPECT_EQ(failure, s.failure) << where;
+        if (s.failure) continue;
+        if (s.op == 'N')
+          EXPECT_EQ(number, std::strtof(s.want.c_str(), nullptr)) << where;
+        else
+          EXPECT_EQ(visible(got), visible(s.want)) << where;
+      }
+      close_file(1);
     }
-    close_file(1);
   }
 }
 
@@ -235,6 +241,72 @@ TEST_F(ChannelFile, SameFileOnTwoInputChannelsReadsIndependently) {
   EXPECT_EQ(read_line(1), "one");
   EXPECT_EQ(read_line(1), "two");
   EXPECT_EQ(read_line(2), "one");
+}
+
+// A line that the merge's test refuses: it begins with "!".
+bool passes(std::string_view line, const void*) {
+  return line.empty() || line[0] != '!';
+}
+
+// IN.TXT passed on to OUT.TXT line by line, every line that `passes` refuses marked with "#":
+// by read_line and write_line alone, or as the merge does it, the runs of usual lines that
+// pass copied in one piece in between. Gives the failure met and the lines copied.
+std::pair<int, long> pass_on(bool copy_runs) {
+  long copied = 0;
+  open_file("IN.TXT", mode_input, 1);
+  open_file("OUT.TXT", mode_output, 2);
+  const int failure = failure_of([&] {
+    while (!at_end(1)) {
+      if (copy_runs) {
+        copied += copy_usual_lines(1, 2, passes, nullptr);
+        if (at_end(1)) break;
+      }
+      const Text line = read_line(1);
+      write_line(2, passes(line, nullptr) ? line : "#" + line);
+    }
+  });
+  close_all();
+  return {failure, copied};
+}
+
+// The copy of the usual lines leaves what reading and writing them one by one leaves, and takes
+// exactly the lines it may: whole in the buffer, ended by CR LF, without LF, NUL or Ctrl-Z,
+// and passing the caller's test.
+TEST_F(ChannelFile, CopiedLinesAreWhatReadingAndWritingThemGives) {
+  Text many;  // lines across the first small block and the large ones after it
+  for (int i = 0; i < 5000; ++i) many += (i % 7 ? "line " : "!line ") + std::to_string(i) + "\r\n";
+  const struct {
+    const char* name;
+    Text bytes;
+    long copied;
+    long at_block_edges;  // lines that may cross the end of a block, left to the caller
+  } cases[] = {
+      {"usual lines", "a\r\nbb\r\n\r\nccc\r\n", 4, 0},
+      {"a refused line is read by the caller", "a\r\n!b\r\nc\r\n", 2, 0},
+      {"an LF inside a line", "a\r\nb\nc\r\nd\r\n", 2, 0},
+      {"a NUL inside a line", Text("a\r\nb\0c\r\nd\r\n", 11), 2, 0},
+      {"a CR alone", "a\rb\r\nc\r\n", 2, 0},
+      {"CR CR LF", "x\r\r\ny\r\n", 2, 0},  // "" and "y" after the caller's "x"
+      {"a CR after an LF", "a\n\rb\r\nc\r\n", 1, 0},
+      {"Ctrl-Z at a line start", "a\r\n" + Text(1, kZ) + "b\r\n", 1, 0},
+      {"Ctrl-Z inside a line", "a\r\nb\x1a\r\n", 1, 0},
+      {"Ctrl-Z after a CR", "a\r\x1a\n", 0, 0},
+      {"no line end at the end", "a\r\nb", 1, 0},
+      {"TAB and other control bytes stay in a copied line", "a\tb\x0b\x7f\r\n", 1, 0},
+      {"many lines over several blocks", many, 5000 - 715, 2},
+      {"the longest line", Text(20000, 'q') + "\r\n" + kLong + "\r\nz\r\n", 3, 1},
+      {"a line too long is not copied", Text(20000, 'q') + "\r\n" + kTooLong + "\r\nz\r\n", 1, 1},
+  };
+  for (const auto& c : cases) {
+    put("IN.TXT", c.bytes);
+    const int read_failure = pass_on(false).first;
+    const Text read = contents("OUT.TXT");
+    const auto [failure, copied] = pass_on(true);
+    EXPECT_EQ(failure, read_failure) << c.name;
+    EXPECT_TRUE(contents("OUT.TXT") == read) << c.name << ": " << visible(contents("OUT.TXT"));
+    EXPECT_LE(copied, c.copied) << c.name;
+    EXPECT_GE(copied, c.copied - c.at_block_edges) << c.name;
+  }
 }
 
 struct write_case {
