@@ -43,26 +43,60 @@ std::string layout_problem(std::string_view line) {
   return "not a lookup record: column " + column + " should be " + fault.expected;
 }
 
-// Repeated calls, in constant memory. Characters 3 to 6, the ordering key, are part of the call
-// field, so in a file in order every line of one call stands in the one stretch of lines that
-// share its key. Within a stretch a call (its first six characters, as the merge compares calls)
-// is told apart by its first two characters alone, so one table of 65536 line numbers, one for
-// each pair, holds the first line of every call of the stretch. An entry counts only when it
-// lies in the current stretch, so nothing is cleared when the next one begins. A file out of
-// order can hold a call again in another stretch; that repeat is not found, but the lines out
-// of order are reported, and once the file is in order a check finds every repeat.
+// Repeated calls, in constant memory. A call is its whole call field (call_field_of), as the merge
+// compares calls. Characters 3 to 6, the ordering key, are part of it, so in a file in order every
+// line of one call stands in the one stretch of lines that share its key; within a stretch a call
+// is told apart by its first two characters and its seventh call character. The first line of
+// every call of the stretch is held in two tables: for six-character call fields one entry for
+// each pair of first characters (65536), for the wide ones a table of 65536 slots found by a hash
+// of the three characters. An entry counts only when it lies in the current stretch, so nothing
+// is cleared when the next one begins. A stretch of more wide call fields than that table holds
+// (no lookup file has so many calls of one key) is not looked through for repeats of the later
+// ones. A file out of order can hold a call again in another stretch; that repeat is not found,
+// but the lines out of order are reported, and once the file is in order a check finds every
+// repeat.
 struct repeat_table {
+  static constexpr size_t kWideSlots = 65536;
+  struct wide_call {
+    uint32_t call = 0;  // first, second and seventh character
+    uint64_t line = 0;  // its first line; 0 for a slot never used
+  };
   std::vector<uint64_t> first_line = std::vector<uint64_t>(65536, 0);
+  std::vector<wide_call> wide = std::vector<wide_call>(kWideSlots);
   uint64_t stretch_start = 0;  // the first line of the current stretch
+  uint64_t wide_stretch = 0;   // the stretch whose wide calls wide_count counts
+  size_t wide_count = 0;
 
   // The line before `line` (number `number`, at least 6 characters) holding its call in the
   // stretch, or 0 when it is the first.
   uint64_t earlier_line_of_call(std::string_view line, uint64_t number) {
-    uint64_t& first =
-        first_line[static_cast<unsigned char>(line[0]) << 8 | static_cast<unsigned char>(line[1])];
-    if (first >= stretch_start) return first;  // stretch_start is 1 or more
-    first = number;
-    return 0;
+    const uint32_t pair =
+        static_cast<uint32_t>(static_cast<unsigned char>(line[0]) << 8 |
+                              static_cast<unsigned char>(line[1]));
+    const char seventh = seventh_call_character(line);
+    if (seventh == ' ') {
+      uint64_t& first = first_line[pair];
+      if (first >= stretch_start) return first;  // stretch_start is 1 or more
+      first = number;
+      return 0;
+    }
+    if (wide_stretch != stretch_start) {
+      wide_stretch = stretch_start;
+      wide_count = 0;
+    }
+    const uint32_t call = pair << 8 | static_cast<unsigned char>(seventh);
+    // Slots of earlier stretches count as free; one slot always stays free, so a search ends.
+    for (size_t i = (call * 2654435761u) >> 16;; i = (i + 1) % kWideSlots) {
+      wide_call& slot = wide[i];
+      if (slot.line < stretch_start) {
+        if (wide_count + 1 < kWideSlots) {
+          slot = {call, number};
+          wide_count = wide_count + 1;
+        }
+        return 0;
+      }
+      if (slot.call == call) return slot.line;
+    }
   }
 };
 
@@ -114,7 +148,7 @@ void check_lines(check& c) {
     if (line.size() >= 6) {
       if (uint64_t first = repeats.earlier_line_of_call(line, c.lines))
         report(c, c.lines,
-               "repeats the call " + quoted(text_left_view(line, 6)) + " of line " +
+               "repeats the call " + quoted(call_field_of(line)) + " of line " +
                    std::to_string(first));
     }
     keyed_before = true;

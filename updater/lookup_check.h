@@ -15,8 +15,9 @@ constexpr int kCheckUnreadable = 2;
 //     for a line, in this order;
 //   - a line whose ordering key orders before that of the line before it (empty lines and lines
 //     holding an LF are passed over: they have no key a run would place records by);
-//   - a line repeating the first six characters (the call) of a line before it in the stretch
-//     of lines that share its ordering key: in a file in order, every repeated call;
+//   - a line repeating the call field (the call, as the merge compares calls: see
+//     call_field_of) of a line before it in the stretch of lines that share its ordering key:
+//     in a file in order, every repeated call;
 //   - a Ctrl-Z with bytes after it other than Ctrl-Z (a run reads nothing after it), reported
 //     on the line it stands in;
 //   - a line longer than 32767 bytes (a run fails on it); the check reads no further.

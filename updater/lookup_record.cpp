@@ -4,7 +4,7 @@
 #include "failure.h"
 
 uint64_t call_code(std::string_view record) {
-  std::string_view call = call_of(record);
+  std::string_view call = call_field_of(record);
   uint64_t code = 0;
   for (char c : call) code = code << 8 | static_cast<unsigned char>(c);
   return code << 8 | call.size();
@@ -26,8 +26,7 @@ Text address_text(const Text& x) {
 }
 
 Text kept_call_field(const Text& line) {
-  return seventh_call_character(line) != ' ' ? text_left(line, 7)
-                                             : text_left(line, kCallFieldLength);
+  return Text(call_field_of(line));
 }
 
 bool is_ready_record(const Text& line) {

@@ -17,13 +17,22 @@
 constexpr int kCallFieldLength = 6;
 constexpr int kFieldGapLength = 6;
 
-// The call of a record or line, as the merge compares calls: its first 6 characters (fewer in
-// a shorter line).
-inline std::string_view call_of(std::string_view record) {
-  return text_left_view(record, kCallFieldLength);
+// The seventh character of the call field: the text's seventh character when it belongs to the
+// call (the one wide call field), a blank when the call field has six characters (the text ends
+// there, or a blank or the address's "." follows the call).
+inline char seventh_call_character(std::string_view x) {
+  return x.size() >= 7 && x[6] != ' ' && x[6] != '.' ? x[6] : ' ';
 }
 
-// The call as a number: distinct calls (texts of up to 6 bytes) give distinct numbers.
+// The call field of a record or line, the call as the merge and the check compare calls
+// everywhere: its first six characters (fewer in a shorter line), and the seventh where it
+// belongs to the call. " N0CAL", " N0CALL" and " N0CALM" are three calls.
+inline std::string_view call_field_of(std::string_view x) {
+  return text_left_view(x, seventh_call_character(x) != ' ' ? 7 : kCallFieldLength);
+}
+
+// The call field as a number: distinct call fields (texts of up to 7 bytes) give distinct
+// numbers.
 uint64_t call_code(std::string_view record);
 
 // The ordering key (characters 3 to 6) as a number that orders exactly as the key does in text
@@ -39,19 +48,11 @@ inline uint64_t ordering_key_code(std::string_view record) {
          4;
 }
 
-// The seventh character of the call field: the text's seventh character when it belongs to the
-// call (the one wide call field), a blank when the call field has six characters (the text ends
-// there, or a blank or the address's "." follows the call).
-inline char seventh_call_character(std::string_view x) {
-  return x.size() >= 7 && x[6] != ' ' && x[6] != '.' ? x[6] : ' ';
-}
-
 // True when a record and a line hold the same call field: the same first six characters and
 // the same seventh call character. A line that is only the call, or whose address follows the
 // call without blanks, holds the call field of the record for that call.
 inline bool same_call_field(std::string_view a, std::string_view b) {
-  return same_left(a, b, kCallFieldLength) &&
-         seventh_call_character(a) == seventh_call_character(b);
+  return call_field_of(a) == call_field_of(b);
 }
 
 // The address text: from the first "." after the first six characters (the call field) to the

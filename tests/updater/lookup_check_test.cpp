@@ -2,6 +2,8 @@
 // kind of problem, its exit status, and that it leaves every file of the station as it was.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "update_station.h"
 
 namespace {
@@ -71,6 +73,17 @@ const check_case kCases[] = {
      {"HLOOKUP.BB:3: out of order: its ordering key \"0AAA\" orders before \"1CCC\" of line 2",
       "HLOOKUP.BB: 3 lines, 1 problem"},
      1},
+    // A call is its whole call field, the seventh character of the wide field included.
+    {"wide call twins and the call they begin are three calls",
+     crlf({rec(" N0CAL", ".TX.USA.NA"), rec(" N0CALL", ".TX.USA.NA"),
+           rec(" N0CALM", ".TX.USA.NA")}),
+     {"HLOOKUP.BB: 3 lines, 0 problems"},
+     0},
+    {"a wide call on two lines",
+     crlf({rec(" N0CALL", ".TX.USA.NA"), rec(" N0CAL", ".TX.USA.NA"),
+           rec(" N0CALL", ".OK.USA.NA")}),
+     {"HLOOKUP.BB:3: repeats the call \" N0CALL\" of line 1", "HLOOKUP.BB: 3 lines, 1 problem"},
+     1},
     {"an empty line does not end a stretch of one key",
      crlf({A0, "", A0}),
      {"HLOOKUP.BB:2: empty line", "HLOOKUP.BB:3: repeats the call \" Q0AAA\" of line 1",
@@ -138,6 +151,35 @@ TEST(Check, ProblemKinds) {
     EXPECT_EQ(r.out, joined(c.out)) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
   }
+}
+
+// A stretch of one key with more wide call fields than the check's table holds: the check still
+// ends, finds the repeat of a call from the stretch's start, and takes no other call for one.
+TEST(Check, MoreWideCallsOfOneKeyThanItsTableHolds) {
+  std::string lookup;
+  const int calls = 70000;
+  auto wide_call = [](int i) {
+    // First, second and seventh character: none a control byte, a blank or a ".", so the
+    // seventh belongs to the call. (The lines are not in the layout, and say so.)
+    auto byte = [](int n) { return static_cast<char>(33 + n % 200 + (n % 200 >= 13)); };
+    return std::string{byte(i / 40000), byte(i / 200 % 200), '0', 'C', 'A', 'L', byte(i % 200)};
+  };
+  for (int i = 0; i < calls; ++i) lookup += wide_call(i) + "      .TX.USA.NA\r\n";
+  lookup += wide_call(0) + "      .OK.USA.NA\r\n";
+  station s;
+  write_file(s.msg("HLOOKUP.BB"), lookup);
+  process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> repeats;
+  std::istringstream out(r.out);
+  for (std::string line; std::getline(out, line);)
+    if (line.find("repeats the call") != std::string::npos) repeats.push_back(line);
+  EXPECT_EQ(repeats, std::vector<std::string>{"HLOOKUP.BB:" + std::to_string(calls + 1) +
+                                              ": repeats the call \"" + wide_call(0) +
+                                              "\" of line 1"});
+  EXPECT_TRUE(r.out.ends_with("HLOOKUP.BB: " + std::to_string(calls + 1) + " lines, " +
+                              std::to_string(calls + 2) + " problems\n"))
+      << r.out.substr(r.out.size() - 200);
 }
 
 // The file is found in any letter case and named as it is spelled on disk.

@@ -21,6 +21,14 @@ struct merge_case {
 const std::string A0_MOVED = rec(" Q0AAA", ".#NOCAL.CA.USA.NA");
 const std::string QB0 = rec("QX0BBB", ".TX.USA.NA");  // same key as B0; "QX" orders after " Q"
 const std::string RB0 = rec("QY0BBB", ".TX.USA.NA");  // same key as B0 too
+// Calls of one key that differ only in the seventh character of the wide call field, or in
+// having one; the records as the normalisation makes them of the route lines R_...
+const std::string N0CALL = rec(" N0CALL", ".TX.USA.NA");
+const std::string N0CALM = rec(" N0CALM", ".TX.USA.NA");
+const std::string N0CAL = rec(" N0CAL", ".TX.USA.NA");
+const std::string R_N0CALL = "R:240101/1200Z @:N0CALL.TX.USA";
+const std::string R_N0CALM = "R:240101/1200Z @:N0CALM.TX.USA";
+const std::string R_N0CAL = "R:240101/1200Z @:N0CAL.TX.USA";
 
 const merge_case kMergeCases[] = {
     {"empty table copies the lookup file", {A0, C1, E9}, {}, {A0, C1, E9}, {}},
@@ -99,6 +107,28 @@ const merge_case kMergeCases[] = {
      {"R:930101/1200Z @:N0CALL.TX.USA"},
      {" N0CALL      .TX.USA.NA"},
      {}},
+    // A call is its whole call field: the seventh character of the wide field tells calls
+    // apart in the calls taken, in the lines and at the tail alike.
+    {"wide call twins and the call they begin are three calls",
+     {E9},
+     {R_N0CALL, R_N0CALM, R_N0CAL},
+     {N0CALL, N0CALM, N0CAL, E9},
+     {N0CALL, N0CALM, N0CAL}},
+    {"wide call twins and the call they begin are three calls at the tail",
+     {A0},
+     {R_N0CAL, R_N0CALL, R_N0CALM},
+     {A0, N0CAL, N0CALL, N0CALM},
+     {N0CAL, N0CALL, N0CALM}},
+    {"a line's call taken, a wide call it begins still goes in",
+     {" K1ABC .NY"},
+     {"R:240101/1200Z @:K1ABC.NY.USA", "R:240101/1200Z @:K1ABCD.NY.USA"},
+     {rec(" K1ABC", ".NY.USA.NA"), rec(" K1ABCD", ".NY.USA.NA")},
+     {rec(" K1ABC", ".NY.USA.NA"), rec(" K1ABCD", ".NY.USA.NA")}},
+    {"a wide call taken, the call it extends still takes its line",
+     {" K1ABC .NY", E9},
+     {"R:240101/1200Z @:K1ABCD.NY.USA", "R:240101/1200Z @:K1ABC.NY.USA"},
+     {rec(" K1ABCD", ".NY.USA.NA"), rec(" K1ABC", ".NY.USA.NA"), E9},
+     {rec(" K1ABCD", ".NY.USA.NA"), rec(" K1ABC", ".NY.USA.NA")}},
     {"a record without a stop is merged like any other",
      {E9},
      {" Q1CCC      NOWHERE"},

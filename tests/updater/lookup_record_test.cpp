@@ -40,15 +40,21 @@ TEST(OrderingKeyCode, OrdersExactlyAsTheKeyText) {
   }
 }
 
-TEST(CallCode, DistinctCallsGiveDistinctNumbers) {
+TEST(CallCode, DistinctCallFieldsGiveDistinctNumbers) {
   using namespace std::string_literals;
   const std::vector<Text> calls = {
-      ""s,      "\0"s,      " "s,      " Q0AAA"s, " Q0AAA "s,
-      "Q0AAA"s, "Q0AAA\0"s, "QX0ABC"s, "QX0ABD"s, "\xff\xff\xff\xff\xff\xff"s};
+      ""s,          "\0"s,         " "s,         " Q0AAA"s,         " Q0AAA "s,
+      "Q0AAA"s,     "Q0AAA\0"s,    "QX0ABC"s,    "QX0ABD"s,         "\xff\xff\xff\xff\xff\xff"s,
+      " N0CAL"s,    " N0CALL"s,    " N0CALM"s,   " N0CAL      .X"s, " N0CALL      .X"s,
+      " N0CALL.X"s, " N0CAL.X"s,   "\xff\xff\xff\xff\xff\xff\xff"s};
   for (const Text& a : calls)
-    for (const Text& b : calls) EXPECT_EQ(call_code(a) == call_code(b), call_of(a) == call_of(b));
-  // Only the first six characters are the call.
+    for (const Text& b : calls)
+      EXPECT_EQ(call_code(a) == call_code(b), call_field_of(a) == call_field_of(b))
+          << visible(a) << " vs " << visible(b);
+  // The address is not part of the call; the seventh character of the wide field is.
   EXPECT_EQ(call_code(" Q0AAA      .CA.USA.NA"), call_code(" Q0AAA      .NY.USA.NA"));
+  EXPECT_NE(call_code(" N0CALL      .TX.USA.NA"), call_code(" N0CALM      .TX.USA.NA"));
+  EXPECT_NE(call_code(" N0CALL      .TX.USA.NA"), call_code(" N0CAL      .TX.USA.NA"));
 }
 
 TEST(LookupRecord, Fields) {
