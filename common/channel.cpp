@@ -38,6 +38,8 @@ struct channel {
   size_t block = 0;          // input: bytes asked for by one read
   bool cut_pending = false;  // output: the former content is still to be discarded
   bool created = false;      // output, append: the open made the file
+  bool line_to_end = false;  // append: the file's last line lacks its line end, which goes
+                             // before the first bytes written
   long file_pos = 0;         // output, append: where the next write-out goes in the file
   long lines_end = 0;        // output, append: where the whole lines written out so far end
   long written_back = 0;     // output, append: up to where the disk was asked to write already
@@ -179,6 +181,12 @@ void write_out(channel& c, bool whole_lines = false) {
 }
 
 void put_bytes(channel& c, const char* bytes, size_t n) {
+  if (c.line_to_end) {
+    // What a run that was killed in the middle of a write left, or a line added by hand without
+    // its end: ended, so that the first line appended starts a line of its own.
+    c.line_to_end = false;
+    put_bytes(c, "\r\n", 2);
+  }
   while (n > 0) {
     if (c.len == c.buffer.size()) write_out(c, true);
     size_t room = std::min(n, c.buffer.size() - c.len);
@@ -275,16 +283,25 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number);
   fail_system(fd, spelling);
 }
 
+// Where appending to a file begins, and whether its last line still lacks its line end.
+struct append_point {
+  long start = 0;
+  bool within_line = false;
+};
+
 // Where appending to the file open on `fd` begins: at the first Ctrl-Z among its last 128
-// bytes, else at its end; the file is positioned there. On a failure `fd` is closed and the
-// failure raised.
-long append_start(int fd, const std::string& spelling) {
+// bytes, else at its end; the file is positioned there. The byte before that place tells
+// whether the file's last line has its line end: it has when that byte is a CR or an LF (an LF
+// alone does not end a line, but a CR after it would not either), or when nothing is before
+// it. On a failure `fd` is closed and the failure raised.
+append_point append_start(int fd, const std::string& spelling) {
   long size = fs.seek(fd, 0, 1);
   long r = size;
-  long start = 0;
+  append_point at;
   if (size > 0) {
-    long from = std::max(0L, size - 128);
-    unsigned char tail[128];
+    // The last 128 bytes, and the one before them.
+    long from = std::max(0L, size - 129);
+    unsigned char tail[129];
     long got = 0;
     r = fs.seek(fd, from, 0);
     while (r >= 0 && got < size - from) {
@@ -292,21 +309,23 @@ long append_start(int fd, const std::string& spelling) {
       if (r == 0) break;
       if (r > 0) got += r;
     }
-    start = size;
+    at.start = size;
     if (r >= 0) {
-      for (long i = 0; i < got; ++i)
+      for (long i = std::max(0L, size - 128 - from); i < got; ++i)
         if (tail[i] == kCtrlZ) {
-          start = from + i;
+          at.start = from + i;
           break;
         }
-      r = fs.seek(fd, start, 0);
+      const long before = at.start - from - 1;
+      at.within_line = before >= 0 && before < got && tail[before] != kCR && tail[before] != kLF;
+      r = fs.seek(fd, at.start, 0);
     }
   }
   if (r < 0) {
     fs.close(fd);
     fail_system(r, spelling);
   }
-  return start;
+  return at;
 }
 
 }  // namespace
@@ -341,7 +360,7 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
   if (fd < 0) fail_open(found.spelling, mode, fd);
   if (!found.exists) note_file_created(found.spelling);
   c.created = !found.exists;
-  const long start = mode == mode_append ? append_start(fd, found.spelling) : 0;
+  const append_point at = mode == mode_append ? append_start(fd, found.spelling) : append_point{};
 
   c.open = true;
   c.mode = mode;
@@ -352,9 +371,10 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
   c.len = 0;
   c.end_mark = false;
   c.cut_pending = mode == mode_output;
-  c.file_pos = start;
-  c.lines_end = start;
-  c.written_back = start;
+  c.line_to_end = at.within_line;
+  c.file_pos = at.start;
+  c.lines_end = at.start;
+  c.written_back = at.start;
 }
 
 }  // namespace
@@ -577,7 +597,7 @@ bool at_end(int number) {
 
 void write_line(int number, std::string_view t) {
   channel& c = writing_channel(number);
-  if (c.buffer.size() - c.len >= t.size() + 2) {  // the usual case: the line fits the buffer
+  if (!c.line_to_end && c.buffer.size() - c.len >= t.size() + 2) {  // the usual case
     std::memcpy(c.buffer.data() + c.len, t.data(), t.size());
     c.len += t.size();
     c.buffer[c.len++] = '\r';

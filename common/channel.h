@@ -22,7 +22,11 @@ enum channel_mode { mode_input, mode_output, mode_append };
 // Opens the file `name` of the current directory (letter case disregarded) on `channel`.
 // Input: the file must exist. Output: created when missing; its content is discarded at the
 // first write-out or close. Append: created when missing; writing starts at the first Ctrl-Z
-// among the file's last 128 bytes, or at its end. A failed open leaves the channel closed.
+// among the file's last 128 bytes, or at its end. When the byte before that place is neither a
+// CR nor an LF (a half line that a killed run left, or a line added by hand without its end),
+// the first bytes written are a CR LF that ends that line, so that every appended line starts a
+// line of its own; a file opened for append and closed without a write is left unchanged. A
+// failed open leaves the channel closed.
 void open_file(const Text& name, channel_mode mode, int channel);
 
 // Writes out and closes the channel; a channel that is not open is left alone. The channel is

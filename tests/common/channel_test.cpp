@@ -357,7 +357,7 @@ TEST_F(ChannelFile, LongOutputReachesTheFileWhole) {
   } cases[] = {
       {mode_output, Text(300000, 'o'), ""},
       {mode_append, "A\r\n\x1a", "A\r\n"},
-      {mode_append, Text(70000, 'p'), Text(70000, 'p')},
+      {mode_append, Text(70000, 'p'), Text(70000, 'p') + "\r\n"},  // its line ended first
   };
   for (const auto& c : cases) {
     put("BIG.TXT", c.before);
@@ -437,13 +437,23 @@ const append_case kAppendCases[] = {
     {"Ctrl-Z at the end", "A\r\n\x1a", "A\r\nB\r\n", "A|B|"},
     {"only a Ctrl-Z", "\x1a", "B\r\n", "B|"},
     {"Ctrl-Z with bytes after it", "A\r\n\x1aXYZWV", "A\r\nB\r\nZWV", "A|B|ZWV|"},
-    {"first of two Ctrl-Z", "A\x1a\x1a\x1a\x1a", "AB\r\n\x1a", "AB|"},
-    {"Ctrl-Z 128 bytes before the end", "A\x1a" + Text(127, 'p'), "AB\r\n" + Text(125, 'p'),
-     "AB|" + Text(125, 'p') + "|"},
+    {"first of two Ctrl-Z", "A\r\n\x1a\x1a\x1a\x1a", "A\r\nB\r\n\x1a", "A|B|"},
+    {"Ctrl-Z 128 bytes before the end", "A\r\n\x1a" + Text(127, 'p'), "A\r\nB\r\n" + Text(125, 'p'),
+     "A|B|" + Text(125, 'p') + "|"},
     {"Ctrl-Z 129 bytes before the end", "A\x1a" + Text(128, 'p'),
-     "A\x1a" + Text(128, 'p') + "B\r\n", "A|"},
+     "A\x1a" + Text(128, 'p') + "\r\nB\r\n", "A|"},
     {"far Ctrl-Z and near Ctrl-Z", "\x1a" + Text(200, 'p') + "\x1aq",
-     "\x1a" + Text(200, 'p') + "B\r\n", ""},
+     "\x1a" + Text(200, 'p') + "\r\nB\r\n", ""},
+    // A last line without its line end is ended first, also where a Ctrl-Z follows it; a CR
+    // alone ends a line, and a CR after an LF would not.
+    {"half a line", "A\r\nR:12", "A\r\nR:12\r\nB\r\n", "A|R:12|B|"},
+    {"half a line before a Ctrl-Z", "A\r\nR:12\x1a\x1a", "A\r\nR:12\r\nB\r\n", "A|R:12|B|"},
+    {"half a line 128 bytes long", Text(128, 'h'), Text(128, 'h') + "\r\nB\r\n",
+     Text(128, 'h') + "|B|"},
+    {"half a line, Ctrl-Z 128 bytes before the end", "A\x1a" + Text(127, 'p'),
+     "A\r\nB\r\n" + Text(123, 'p'), "A|B|" + Text(123, 'p') + "|"},
+    {"a CR without its LF", "A\r", "A\rB\r\n", "A|B|"},
+    {"an LF without a CR", "A\n", "A\nB\r\n", "A\nB|"},
 };
 
 TEST_F(ChannelFile, AppendWritesOverACtrlZNearTheEnd) {
@@ -463,7 +473,7 @@ TEST_F(ChannelFile, AppendWritesOverACtrlZNearTheEnd) {
 }
 
 TEST_F(ChannelFile, AppendOpenedAndClosedChangesNothing) {
-  const Text kept[] = {"A\r\n", "A\r\n\x1a", "\x1a\x1a", ""};
+  const Text kept[] = {"A\r\n", "A\r\n\x1a", "\x1a\x1a", "", "A", "A\x1a"};
   for (const Text& bytes : kept) {
     put("MSGNO.FIL", bytes);
     open_file("MSGNO.FIL", mode_append, 1);
