@@ -1,9 +1,10 @@
 # packaging.cmake: what `cmake --install` puts next to the two programs, and the Debian package.
 #
 # The programs' own install rules live in harvester/ and updater/. Here: the man pages, the
-# sysop's documentation, the copyright and changelog, and an example settings file, then CPack
-# for one DEB package that holds only these runtime pieces. Nothing of the tests is installed
-# (they have no install rules, and a GoogleTest built from source for a cross build is kept out).
+# sysop's documentation, the copyright and changelog, and the examples (a settings file, cron
+# and systemd), then CPack for one DEB package that holds only these runtime pieces. Nothing of
+# the tests is installed (they have no install rules, and a GoogleTest built from source for a
+# cross build is kept out).
 
 include(GNUInstallDirs)
 
@@ -25,21 +26,56 @@ set(station_doc_dir ${PROJECT_BINARY_DIR}/doc)
 station_gzip(${PROJECT_SOURCE_DIR}/docs/man/talviren.1 ${station_man_dir}/talviren.1.gz)
 station_gzip(${PROJECT_SOURCE_DIR}/docs/man/morskale.1 ${station_man_dir}/morskale.1.gz)
 station_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${station_doc_dir}/changelog.gz)
-add_custom_target(station_gzipped_docs ALL DEPENDS ${station_gzipped})
 
 install(FILES ${station_man_dir}/talviren.1.gz ${station_man_dir}/morskale.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The guides for sysops: every *.md at the top of docs/ (the man pages stay out). The glob is
-# checked again at each build, so a guide added later is installed without a fresh configure.
+# The sysop's documentation in the doc directory: the README and every guide at the top of
+# docs/ (the man pages stay out, and so does docs/development.md, which is about the source
+# tree). As Debian's dh_compress does, a file over 4 KiB is installed gzipped (README.md.gz),
+# a smaller one as it is. Whether a file is over 4 KiB is decided when CMake configures, and a
+# change to any of them configures again, so an edit that crosses the line is followed.
 file(GLOB station_guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-install(FILES
-  ${PROJECT_SOURCE_DIR}/README.md
-  ${station_guides}
-  ${PROJECT_SOURCE_DIR}/examples/station/MORSKALE.INI
-  ${PROJECT_SOURCE_DIR}/packaging/copyright
-  ${station_doc_dir}/changelog.gz
+list(FILTER station_guides EXCLUDE REGEX "/development\\.md$")
+foreach(document ${PROJECT_SOURCE_DIR}/README.md ${station_guides})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${document})
+  file(SIZE ${document} size)
+  get_filename_component(name ${document} NAME)
+  if(size GREATER 4096)
+    station_gzip(${document} ${station_doc_dir}/${name}.gz)
+    install(FILES ${station_doc_dir}/${name}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  else()
+    install(FILES ${document} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${station_doc_dir}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(station_gzipped_docs ALL DEPENDS ${station_gzipped})
+
+# Examples a sysop copies into place, none of them active where the package puts them: the
+# settings file, a cron.d file, and a systemd service and timer for each program.
+set(station_examples ${PROJECT_SOURCE_DIR}/packaging/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/station/MORSKALE.INI
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${station_examples}/cron.d/station-lookup
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/cron.d)
+install(FILES ${station_examples}/systemd/talviren.service ${station_examples}/systemd/talviren.timer
+              ${station_examples}/systemd/morskale.service ${station_examples}/systemd/morskale.timer
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/systemd)
+
+# A stripped install (cpack, cmake --install --strip) also drops the sections that say which
+# compiler made the programs, as Debian's dh_strip does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program talviren morskale)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"objcopy failed on \${program}\")
+      endif()
+    endforeach()
+  endif()")
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -67,6 +103,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The same bytes from every build of one commit: the files' times are SOURCE_DATE_EPOCH (the
+# commit's time, scripts/package.sh sets it), CPack writes the members in sorted order with
+# root as their owner, and the directories' modes are these whatever the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # A cross build for a Debian architecture (cmake/toolchains/): the package is for the target,
 # and its Depends are worked out by cmake/cross-depends.cmake when CPack runs, since CPack's own

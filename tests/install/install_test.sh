@@ -33,13 +33,12 @@ if ! "$cmake_command" --install "$build_dir" --prefix "$prefix" >"$scratch/insta
   exit 1
 fi
 
-# 2. The installed files: the runtime pieces, each the same as its source, and nothing else.
+# 2. The installed files: the runtime pieces (expected_files.sh lists them), each the same as its
+# source, and nothing else.
 docdir=share/doc/station-lookup
-expected=(bin/talviren bin/morskale share/man/man1/talviren.1.gz share/man/man1/morskale.1.gz
-          "$docdir/README.md" "$docdir/MORSKALE.INI" "$docdir/copyright" "$docdir/changelog.gz")
-for guide in "$source_dir"/docs/*.md; do
-  [ -e "$guide" ] && expected+=("$docdir/$(basename "$guide")")
-done
+examples=$docdir/examples
+files_of=$(dirname "$0")/expected_files.sh
+mapfile -t expected < <(bash "$files_of" "$source_dir")
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
@@ -67,14 +66,20 @@ check_gzipped() {  # installed file, its source
 check_gzipped share/man/man1/talviren.1.gz "$source_dir/docs/man/talviren.1"
 check_gzipped share/man/man1/morskale.1.gz "$source_dir/docs/man/morskale.1"
 check_gzipped "$docdir/changelog.gz" "$source_dir/packaging/changelog"
-check_same "$docdir/README.md" "$source_dir/README.md"
-check_same "$docdir/MORSKALE.INI" "$source_dir/examples/station/MORSKALE.INI"
+while read -r name document; do
+  case $name in
+    *.gz) check_gzipped "$name" "$document" ;;
+    *) check_same "$name" "$document" ;;
+  esac
+done < <(bash "$files_of" --documents "$source_dir")
 check_same "$docdir/copyright" "$source_dir/packaging/copyright"
-for guide in "$source_dir"/docs/*.md; do
-  [ -e "$guide" ] && check_same "$docdir/$(basename "$guide")" "$guide"
+check_same "$examples/MORSKALE.INI" "$source_dir/examples/station/MORSKALE.INI"
+for example in cron.d/station-lookup systemd/talviren.service systemd/talviren.timer \
+               systemd/morskale.service systemd/morskale.timer; do
+  check_same "$examples/$example" "$source_dir/packaging/examples/$example"
 done
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
-wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
+wanted=$(printf '%s\n' "${expected[@]}")
 if [ "$installed" != "$wanted" ]; then
   fail "the installed files are not the runtime pieces; installed but not expected:
 $(LC_ALL=C comm -23 <(echo "$installed") <(echo "$wanted"))"
