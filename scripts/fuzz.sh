@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-20}
 shift || true
+bash scripts/setup.sh fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 

@@ -7,6 +7,7 @@
 # Without an argument, both. Either fails on the first file that does not pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh lint
 
 format() {
   local files patterns=()
