@@ -13,6 +13,14 @@ void console_write(const std::string& text);
 // The same for `length` bytes at `bytes`; allocates nothing (the report after "Out of memory").
 void console_write_bytes(const char* bytes, unsigned long length);
 
+// Writes `text`, lines that end in LF, to standard output in the system's own line ends (CR LF
+// on Windows, where standard output carries its bytes as they are written) and flushes it.
+void console_write_lines(const char* text);
+
+// True when `argument` asks for the usage text: "--help" or "-h", and on Windows "/?" too, as
+// the system's own programs take it.
+bool console_asks_for_help(const char* argument);
+
 // `length` bytes to standard error, after what standard output holds; allocates nothing.
 void console_write_error_bytes(const char* bytes, unsigned long length);
 

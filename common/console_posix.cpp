@@ -2,10 +2,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "console.h"
 
 void console_start() {}
+
+void console_write_lines(const char* text) {
+  console_write_bytes(text, std::strlen(text));
+}
+
+bool console_asks_for_help(const char* argument) {
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
 
 void console_wait_for_key() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;

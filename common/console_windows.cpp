@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "console.h"
 
@@ -12,6 +13,24 @@ void console_start() {
   std::fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void console_write_lines(const char* text) {
+  for (const char* line = text; *line;) {
+    const char* end = std::strchr(line, '\n');
+    if (!end) {
+      console_write_bytes(line, std::strlen(line));
+      break;
+    }
+    console_write_bytes(line, static_cast<unsigned long>(end - line));
+    console_write_bytes("\r\n", 2);
+    line = end + 1;
+  }
+}
+
+bool console_asks_for_help(const char* argument) {
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+         std::strcmp(argument, "/?") == 0;
 }
 
 namespace {

@@ -84,6 +84,10 @@ struct real_file_system_on_exit {
 // ":"), so that it is taken as it stands and not looked up in the current directory.
 bool name_has_directory(const std::string& name);
 
+// Where make_scratch_directory makes its directories, in words for a usage text: "$TMPDIR or
+// /tmp", on Windows "%TMP% or %TEMP%".
+const char* scratch_directory_words();
+
 // The process's working directory, saved and put back around an in-process run. These bypass
 // the seam on purpose: they are the caller's housekeeping, not the program's work.
 int save_working_directory();  // -> a handle, or -1

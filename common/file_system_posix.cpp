@@ -215,6 +215,10 @@ const file_system& real_file_system() {
   return kReal;
 }
 
+const char* scratch_directory_words() {
+  return "$TMPDIR or /tmp";
+}
+
 bool name_has_directory(const std::string& name) {
   return name.find('/') != std::string::npos;
 }

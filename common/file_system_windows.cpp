@@ -455,6 +455,11 @@ const file_system& real_file_system() {
   return kReal;
 }
 
+// GetTempPathW takes TMP first, then TEMP.
+const char* scratch_directory_words() {
+  return "%TMP% or %TEMP%";
+}
+
 bool name_has_directory(const std::string& name) {
   return name.find_first_of("/\\:") != std::string::npos;
 }

@@ -85,8 +85,8 @@ int run_check(const program& p) {
 int run_program(const program& p, int argc, const char* const* argv) {
   console_start();
   if (argc <= 1) return run_body(p, false);
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(p.usage, stdout);
+  if (argc == 2 && console_asks_for_help(argv[1])) {
+    console_write_lines(p.usage);
     return kExitNormal;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

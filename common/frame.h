@@ -30,7 +30,8 @@ constexpr int kExitUsage = 2;
 constexpr int kExitUnreadable = 2;  // "--check": its file could not be read
 
 // Runs `p` as its command line asks. No argument: the run, 0 at a normal end, 1 after the error
-// report. "--help" or "--version" alone: the text on standard output, 0, no file touched. Any
+// report. "--help" (or "-h", and on Windows "/?") or "--version" alone: the text on standard
+// output (the usage text in the system's line ends), 0, no file touched. Any
 // other arguments: a one-line usage message on standard error, 2, no file touched. A program
 // with a check also takes "--check" alone: the check, its exit status, and afterwards the same
 // tidy-up as after a run (a failure it lets out: "<executable>: <message>" on standard error, 2).

@@ -2,11 +2,18 @@
 # Builds the Windows programs (preset windows: mingw-w64, static runtime) and tests them under
 # wine, headless, in a wine prefix of its own in a temporary folder:
 #   1. each .exe imports system DLLs only;
-#   2. the cross-built platform tests (the real seam, directory forms, the error table);
+#   2. the cross-built tests (ctest --preset windows): the real seam, directory forms, the error
+#      table, and each program's version resource read back through the version API;
 #   3. the frame, station, --check and --dry-run end-to-end tests of the Linux build, starting
 #      the .exe files (STATION_WINE_PROGRAMS, see tests/support/station_dir.h);
-#   4. the example station, with MORSKALE.INI in each Windows form (a drive path, a relative
-#      path, another drive, a UNC path); its files must equal the Linux build's byte for byte.
+#   4. --help, -h and /?: the Linux build's usage text in CR LF line ends, naming the Windows
+#      temporary folder where the Linux one names $TMPDIR;
+#   5. the example station, with MORSKALE.INI in each Windows form (a drive path, a relative
+#      path, another drive, a UNC path); its files must equal the Linux build's byte for byte;
+#   6. the zip (scripts/package_windows.sh) installed as its README.txt says, in C:\BBS\TOOLS
+#      with LOOKUP.BAT and MORSKALE.INI in C:\BBS, and LOOKUP.BAT run as the Task Scheduler
+#      would: a harvest, an update equal to the Linux build's, and a failed update's status
+#      and log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh windows
@@ -63,6 +70,23 @@ STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/e2e/e2e_tests \
 STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/updater/lookup_check_tests \
   --gtest_brief=1
 
+stage "--help, -h and /? under wine"
+for program in talviren morskale; do
+  exe=$scratch/programs/$program.exe
+  wine "$exe" --help >"$scratch/$program.help" || fail "$program.exe --help failed"
+  ! LC_ALL=C grep -qv $'\r$' "$scratch/$program.help" || fail "$program.exe --help: a line without CR LF"
+  ! grep -qF -e '$TMPDIR' -e '/tmp' "$scratch/$program.help" || fail "$program.exe --help names a Unix folder"
+  for asks in -h /?; do
+    wine "$exe" "$asks" | cmp -s - "$scratch/$program.help" || fail "$program.exe $asks is not its --help"
+  done
+  # The Linux build's usage text, in CR LF line ends and with Windows' temporary folder.
+  build/default/*/"$program" --help | sed 's|\$TMPDIR or /tmp|%TMP% or %TEMP%|; s|$|\r|' |
+    cmp -s - "$scratch/$program.help" || fail "$program.exe --help differs from the Linux build's"
+  echo "$program.exe: --help, -h and /? print the usage text in CR LF line ends"
+done
+grep -qF '(under %TMP% or %TEMP%)' "$scratch/morskale.help" ||
+  fail "morskale.exe --help does not say where the dry run's scratch files go"
+
 stage "example station under wine, against the Linux build"
 run_station() {  # run_station DIR START RUNNER... : talviren, then morskale, started in START
   local dir=$1 start=$2 runner=$3 ext=$4
@@ -111,6 +135,39 @@ for form in drive relative other-drive unc; do
   echo "$form (MSGDIR=$msgdir HOMEDIR=$homedir): the files of msgs/ as on Linux"
 done
 rm -f "$WINEPREFIX/dosdevices/d:"
+
+stage "the zip as README.txt installs it, run by LOOKUP.BAT"
+bash scripts/package_windows.sh >/dev/null
+version=$(sed -n 's/^project(station-lookup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+bbs=$WINEPREFIX/drive_c/BBS
+mkdir -p "$bbs/TOOLS" "$bbs/MAIL"
+(cd "$bbs/TOOLS" && cmake -E tar xf "$OLDPWD/build/windows/station-lookup-$version-win64.zip")
+cp "$bbs/TOOLS/LOOKUP.BAT" "$bbs/TOOLS/MORSKALE.INI" "$bbs/"
+cp -R examples/station/msgs/. "$bbs/MAIL/"
+lookup_bat() {  # lookup_bat [update]: LOOKUP.BAT started from another folder; its exit status
+  local status=0
+  (cd "$scratch" && wine cmd /c 'C:\BBS\LOOKUP.BAT' "$@" >/dev/null 2>&1) || status=$?
+  echo "$status"
+}
+[ "$(lookup_bat)" = 0 ] || fail "LOOKUP.BAT (a harvest) failed: $(cat "$bbs/LOOKUP.LOG")"
+[ -f "$bbs/MAIL/LOOKUP.IN" ] || fail "LOOKUP.BAT harvested nothing into C:\\BBS\\MAIL\\LOOKUP.IN"
+cmp -s "$bbs/MAIL/HLOOKUP.BB" examples/station/msgs/HLOOKUP.BB || fail "a harvest changed HLOOKUP.BB"
+[ "$(lookup_bat update)" = 0 ] || fail "LOOKUP.BAT update failed: $(cat "$bbs/LOOKUP.LOG")"
+for file in HLOOKUP.BB HLOOKUP.OLD NEWADR.IN MSGNO.FIL; do
+  cmp "$linux/station/msgs/$file" "$bbs/MAIL/$file" >/dev/null ||
+    fail "LOOKUP.BAT update: $file differs from the Linux build's"
+done
+[ ! -e "$bbs/MAIL/LOOKUP.IN" ] || fail "LOOKUP.BAT update left LOOKUP.IN"
+# What the programs said went to the log, and only that: the Linux programs' complaints.
+cmp "$linux/err" "$bbs/LOOKUP.LOG" >/dev/null ||
+  fail "LOOKUP.LOG holds other lines than the Linux programs printed: $(cat "$bbs/LOOKUP.LOG")"
+rm "$bbs/MAIL/HLOOKUP.BB"
+[ "$(lookup_bat update)" = 1 ] || fail "LOOKUP.BAT update without HLOOKUP.BB did not end with status 1"
+grep -qF 'File not found in module MORSKALE at address ' "$bbs/LOOKUP.LOG" ||
+  fail "LOOKUP.LOG lacks the failed update's report"
+grep -qE ' morskale ended with exit status 1.$' "$bbs/LOOKUP.LOG" ||
+  fail "LOOKUP.LOG does not say when the update failed"
+echo "LOOKUP.BAT in C:\\BBS, the programs in C:\\BBS\\TOOLS: harvest and update as on Linux, a failed update logged with status 1"
 
 stage "done"
 echo "windows: all stages passed in $((SECONDS - stage_start)) s"

@@ -1,8 +1,11 @@
 #include "morskale.h"
 
+#include <string>
+
 #include "channel.h"
 #include "dry_run.h"
 #include "failure.h"
+#include "file_system.h"
 #include "frame.h"
 #include "harvest_intake.h"
 #include "lookup_check.h"
@@ -25,7 +28,8 @@ enum statement : int {
   st_switch_home = 70,
 };
 
-const char kUsage[] =
+// The usage text, in two pieces around the words for where the dry run's scratch files go.
+const char kUsageBeforeScratch[] =
     "usage: morskale [--help | --version | --check | --dry-run]\n"
     "\n"
     "Merges the route lines that talviren harvested into the station's lookup file.\n"
@@ -46,7 +50,10 @@ const char kUsage[] =
     "NEWADR.IN, \"+ <record>\" for a new call and \"~ <record>  (was: <line>)\" for one put in\n"
     "place of a line, then \"- <line>  (<why>)\" for each harvest line that gives no record,\n"
     "then a summary line; exit status 0, or 1 with the error report where a run would fail,\n"
-    "2 when its own scratch files (under $TMPDIR or /tmp) cannot be written.\n"
+    "2 when its own scratch files (under ";
+// After the words for where the system keeps temporary files (scratch_directory_words).
+const char kUsageAfterScratch[] =
+    ") cannot be written.\n"
     "\n"
     "A failed run prints its error report on standard output, then one line on standard error\n"
     "naming the file it failed on in the system's words, such as\n"
@@ -135,8 +142,10 @@ int dry_run_update() {
 }
 
 int morskale_main(int argc, const char* const* argv) {
+  static const std::string kUsage =
+      std::string(kUsageBeforeScratch) + scratch_directory_words() + kUsageAfterScratch;
   static const program kMorskale = {
-      "MORSKALE",         "morskale",        0x2B02,        false, kUsage,
+      "MORSKALE",         "morskale",        0x2B02,        false, kUsage.c_str(),
       update_lookup_file, check_lookup_file, dry_run_update};
   return run_program(kMorskale, argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -278,10 +279,15 @@ TEST(Frame, ArgumentsOtherThanNoneTouchNoFile) {
     bool version_on_out;
   };
   const argument_case cases[] = {
-      {{"--help"}, 0, true, false},        {{"--version"}, 0, false, true},
-      {{"--bogus"}, 2, false, false},      {{"--help", "--version"}, 2, false, false},
+      {{"--help"}, 0, true, false},
+      {{"-h"}, 0, true, false},
+      {{"--version"}, 0, false, true},
+      {{"--bogus"}, 2, false, false},
+      {{"--help", "--version"}, 2, false, false},
       {{"MORSKALE.INI"}, 2, false, false},
   };
+  // The usage text comes in the system's line ends: CR LF from the Windows programs.
+  const char* const help_line_end = std::getenv("STATION_WINE_PROGRAMS") ? "\r\n" : "\n";
   for (const auto& p : kPrograms) {
     for (const auto& c : cases) {
       station s;
@@ -291,7 +297,9 @@ TEST(Frame, ArgumentsOtherThanNoneTouchNoFile) {
       std::string label = std::string(p.name) + " " + c.args[0];
       EXPECT_EQ(r.status, c.status) << label;
       if (c.help_on_out) {
-        EXPECT_EQ(r.out.rfind(std::string("usage: ") + p.name + " [" + p.options + "]\n", 0), 0u)
+        EXPECT_EQ(r.out.rfind(
+                      std::string("usage: ") + p.name + " [" + p.options + "]" + help_line_end, 0),
+                  0u)
             << label << r.out;
         EXPECT_EQ(r.err, "") << label;
       } else if (c.version_on_out) {
