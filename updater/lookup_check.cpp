@@ -10,6 +10,7 @@
 #include "channel.h"
 #include "failure.h"
 #include "lookup_record.h"
+#include "missing_lookup_file.h"
 #include "name_index.h"
 #include "report_words.h"
 #include "settings.h"
@@ -180,8 +181,14 @@ int check_lookup_file() {
     check_lines(c);
     close_all();
   } catch (const Failure& failure) {
+    // A missing lookup file gets the words a run's line has for it.
+    const std::string missing =
+        failure.number == kFileNotFound && !c.name.empty() && reading == c.name
+            ? missing_lookup_file_words()
+            : std::string();
     std::fflush(stdout);
-    std::fprintf(stderr, "morskale: %s: %s\n", reading.c_str(), failure_message(failure.number));
+    std::fprintf(stderr, "morskale: %s: %s%s\n", reading.c_str(), failure_message(failure.number),
+                 missing.c_str());
     return kCheckUnreadable;
   }
   std::printf("%s: %s, %s\n", c.name.c_str(), counted(c.lines, "line", "lines").c_str(),

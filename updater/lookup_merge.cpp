@@ -5,6 +5,7 @@
 
 #include "channel.h"
 #include "lookup_record.h"
+#include "missing_lookup_file.h"
 #include "update_channels.h"
 
 namespace {
@@ -70,9 +71,17 @@ void open_merge_files(const run_files& files) {
       {lookup, lookup, mode_input, kLookupChannel},
       {station.new_lookup, files.new_lookup, mode_output, kNewLookupChannel},
   };
-  if (files.dry_run)
-    for (const merge_file& f : opened) open_station_file(files, f.station_name, f.mode, f.channel);
-  for (const merge_file& f : opened) open_file(f.name, f.mode, f.channel);
+  try {
+    if (files.dry_run)
+      for (const merge_file& f : opened)
+        open_station_file(files, f.station_name, f.mode, f.channel);
+    for (const merge_file& f : opened) open_file(f.name, f.mode, f.channel);
+  } catch (const Failure& f) {
+    // Only the lookup file is opened for input, so only it can be missing: that failure is
+    // raised again saying what to do.
+    if (f.number == kFileNotFound) fail_lookup_file_missing(f);
+    throw;
+  }
 }
 
 }  // namespace

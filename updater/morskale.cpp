@@ -1,10 +1,12 @@
 #include "morskale.h"
 
+#include <optional>
 #include <string>
 
 #include "channel.h"
 #include "dry_run.h"
 #include "failure.h"
+#include "file_end.h"
 #include "file_system.h"
 #include "frame.h"
 #include "harvest_intake.h"
@@ -77,6 +79,9 @@ struct merge_outcome {
   intake_table table;
   intake_counts intake;
   merge_counts merge;
+  // The log as a run found it, kept right before the merge appends to it; none before that,
+  // and none in a dry run.
+  std::optional<kept_file_end> log_before;
 };
 
 // The run from the intake to the end of the merge, writing `files`. A dry run's steps leave the
@@ -89,7 +94,22 @@ void take_in_and_merge(merge_outcome& m, const run_files& files) {
   order_intake_table(m.table);
   at_statement(st_merge);
   m.merge.listing = files.dry_run;
+  if (!files.dry_run) m.log_before = keep_file_end(files.log);
   merge_lookup_file(m.table, files, m.merge);
+}
+
+// After a failure that left the lookup file as it was, the log goes back to what the run found
+// (absent, if it was), on stable storage before the report: its lines would tell of changes
+// that were never made, and the next run logs them again. The log's channel is closed first
+// without writing out (before the merge, channel 1 is the harvest's, read only, which loses
+// nothing). Should the log not go back, the run's own failure is still the one reported.
+void put_back_log(const run_files& files, const kept_file_end& log_before) {
+  try {
+    abandon_channel(kLogChannel);
+    put_back_file_end(files.log, log_before);
+  } catch (...) {
+    // The run has failed already; the log may then keep the failed run's lines.
+  }
 }
 
 }  // namespace
@@ -98,14 +118,16 @@ void update_lookup_file() {
   const settings dirs = enter_message_directory();
   const run_files files;
   merge_outcome m;
+  bool lookup_file_replaced = false;
   try {
     take_in_and_merge(m, files);
     at_statement(st_rotate);
     finish_merge(files);
-    rotate_lookup_files(files, m.table.lines_left);
-  } catch (const Failure&) {
+    rotate_lookup_files(files, m.table.lines_left, lookup_file_replaced);
+  } catch (...) {
     // Cleans up and rethrows: every harvested line is still in LOOKUP.IN; the copy of the
-    // unread ones goes.
+    // unread ones goes. Until the new lookup file has taken its place, the log goes back too.
+    if (m.log_before && !lookup_file_replaced) put_back_log(files, *m.log_before);
     discard_unread_lines(files);
     throw;
   }

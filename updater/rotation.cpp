@@ -46,9 +46,10 @@ void rename_twice(const run_files& files) {
 
 }  // namespace
 
-void rotate_lookup_files(const run_files& files, bool lines_left) {
+void rotate_lookup_files(const run_files& files, bool lines_left, bool& replaced) {
   run_command("DEL HLOOKUP.OLD");
   if (!replace_keeping_backup(files)) rename_twice(files);
+  replaced = true;
   sync_current_directory();
   if (lines_left)
     replace_file(files.unread_lines, "LOOKUP.IN");

@@ -29,5 +29,6 @@ void discard_unread_lines(const run_files& files);
 // names), then syncs the directory. Then the harvest is used up: "LOOKUP.IN" is deleted, or
 // replaced by the unread lines ("LOOKUP.TMP") when `lines_left`. When the new lookup file did not
 // take its place, the harvest stays, "HLOOKUP.BB" is the old lookup file, and the run fails with
-// "Path/File access error".
-void rotate_lookup_files(const run_files& files, bool lines_left);
+// "Path/File access error". Sets `replaced` at the commit point, once the new lookup file has
+// taken its place: a failure after it leaves the new lookup file in place.
+void rotate_lookup_files(const run_files& files, bool lines_left, bool& replaced);

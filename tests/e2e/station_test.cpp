@@ -60,7 +60,7 @@ TEST(ExampleStation, WithoutLookupFileTheHarvestStays) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("\r\nFile not found in module MORSKALE at address ", 0), 0u)
       << visible(r.out);
-  EXPECT_EQ(s.file("NEWADR.IN"), "");  // opened, so created, but nothing logged
+  EXPECT_FALSE(file_exists(s.msg("NEWADR.IN")));  // a failed run leaves the log as it found it
   EXPECT_EQ(visible(s.file("LOOKUP.IN")), visible(expected("LOOKUP.IN")));
   EXPECT_FALSE(file_exists(s.msg("HLOOKUP.NEW")));
   EXPECT_FALSE(file_exists(s.msg("HLOOKUP.BB")));
@@ -78,7 +78,7 @@ TEST(ExampleStation, RotationThatCannotBeMadeKeepsEverything) {
       << visible(r.out);
   EXPECT_EQ(s.file("HLOOKUP.BB"), s.original_lookup);
   EXPECT_EQ(visible(s.file("LOOKUP.IN")), visible(expected("LOOKUP.IN")));
-  EXPECT_EQ(visible(s.file("NEWADR.IN")), visible(expected("NEWADR.IN")));
+  EXPECT_FALSE(file_exists(s.msg("NEWADR.IN")));  // the failed run's records are not logged
 }
 
 }  // namespace

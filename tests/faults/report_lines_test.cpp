@@ -103,14 +103,16 @@ const char kDelComplaint[] = "File not found\r\n";  // "DEL HLOOKUP.OLD" without
 const documented_case kDocumentedCases[] = {
     {"README, morskale.1, reliability.md: no lookup file", morskale_main, no_lookup_file,
      "\r\nFile not found in module MORSKALE at address 2B02:0032\r\n",
-     err("morskale: HLOOKUP.BB: No such file or directory\n")},
+     err("morskale: HLOOKUP.BB: No such file or directory (a new station starts with an empty "
+         "HLOOKUP.BB)\n")},
     {"reliability.md: the one state that needs a hand", morskale_main,
      [](report_station& s) {
        std::rename(s.msg("HLOOKUP.BB").c_str(), s.msg("HLOOKUP.OLD").c_str());
        write_file(s.msg("HLOOKUP.NEW"), crlf({kRecordA, kRecordB, kRecordC}));
      },
      "\r\nFile not found in module MORSKALE at address 2B02:0032\r\n",
-     err("morskale: HLOOKUP.BB: No such file or directory\n")},
+     err("morskale: HLOOKUP.BB: No such file or directory (HLOOKUP.OLD is the last lookup "
+         "file)\n")},
     {"reliability.md: a full disk", morskale_main, nothing,
      "\r\nDisk full in module MORSKALE at address 2B02:003C\r\n",
      err("morskale: HLOOKUP.NEW: No space left on device\n"), op_write, "HLOOKUP.NEW", 1, ENOSPC},
@@ -290,15 +292,17 @@ TEST(DocumentedFailures, ADryRunMeetsThoseBeforeTheRotationToo) {
 }
 
 TEST(FailedRun, WritesOutWhatItsOpenChannelsHold) {
-  // morskale logs B0 while it reads the line of C1, then meets a line holding an LF: the log
-  // line reaches NEWADR.IN although the run fails.
+  // morskale writes B0 and C1 while it reads the line of C1, then meets a line holding an LF:
+  // the new lookup file's lines reach HLOOKUP.NEW although the run fails, while the log, which
+  // would tell of a change never made, goes back to what the run found.
   report_station u;
   write_file(u.msg("HLOOKUP.BB"), crlf({kRecordA, kRecordC}) + "junk\nmore\r\n");
   process_result r = run_in_process(morskale_main, u.home());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Bad file mode"), std::string::npos) << visible(r.out);
-  EXPECT_EQ(visible(read_file(u.msg("NEWADR.IN")).value_or("<missing>")),
-            visible(crlf({kRecordB})));
+  EXPECT_EQ(visible(read_file(u.msg("HLOOKUP.NEW")).value_or("<missing>")),
+            visible(crlf({kRecordA, kRecordB, kRecordC})));
+  EXPECT_FALSE(file_exists(u.msg("NEWADR.IN")));
   EXPECT_EQ(read_file(u.msg("LOOKUP.IN")), crlf({kRecordB}));
 
   // talviren captures message 1, then cannot read message 2: the captured line is in LOOKUP.IN.

@@ -238,15 +238,20 @@ TEST(Check, ChangesNothingInTheStation) {
   }
 }
 
-// No lookup file: status 2, the failure in the station's words, and nothing created.
+// No lookup file: status 2, the failure in the station's words (for a missing one, what to do,
+// in a run's words), and nothing created.
 TEST(Check, UnreadableFilesEndWithStatusTwo) {
   struct unreadable_case {
     const char* name;
     bool settings, lookup_is_directory;
     std::string err;
+    bool backup = false;  // an HLOOKUP.OLD is there
   };
   const unreadable_case cases[] = {
-      {"no HLOOKUP.BB", true, false, "morskale: HLOOKUP.BB: File not found\n"},
+      {"no HLOOKUP.BB", true, false,
+       "morskale: HLOOKUP.BB: File not found (a new station starts with an empty HLOOKUP.BB)\n"},
+      {"no HLOOKUP.BB, but an hlookup.old", true, false,
+       "morskale: HLOOKUP.BB: File not found (hlookup.old is the last lookup file)\n", true},
       {"HLOOKUP.BB a directory", true, true, "morskale: HLOOKUP.BB: Path/File access error\n"},
       {"no MORSKALE.INI", false, false, "morskale: MORSKALE.INI: File not found\n"},
   };
@@ -254,6 +259,7 @@ TEST(Check, UnreadableFilesEndWithStatusTwo) {
     station s;
     if (!c.settings) std::remove((s.home() + "/MORSKALE.INI").c_str());
     if (c.lookup_is_directory) make_dir(s.msg("HLOOKUP.BB"));
+    if (c.backup) write_file(s.msg("hlookup.old"), "");
     const auto home_before = list_dir(s.home()), msgs_before = list_dir(s.msgs());
     process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
     EXPECT_EQ(r.status, 2) << c.name;

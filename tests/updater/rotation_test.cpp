@@ -20,7 +20,7 @@ TEST(Rotation, NoLookupFileKeepsTheHarvest) {
   process_result r = s.run();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.substr(0, 26), "\r\nFile not found in module");
-  EXPECT_EQ(s.file("NEWADR.IN"), "");
+  EXPECT_FALSE(file_exists(s.msg("NEWADR.IN")));  // the run found none, and leaves none
   EXPECT_EQ(s.file("LOOKUP.IN"), crlf({C1}));
   EXPECT_FALSE(file_exists(s.msg("HLOOKUP.NEW")));
 }
@@ -206,7 +206,9 @@ TEST_F(RotationAlone, PutsTheFilesTheRunNamesInPlace) {
     {
       real_file_system_on_exit restore;
       if (!second_names) fs.link = no_second_names;
-      rotate_lookup_files(files, true);
+      bool replaced = false;
+      rotate_lookup_files(files, true, replaced);
+      EXPECT_TRUE(replaced) << second_names;
     }
     EXPECT_EQ(names(), (std::vector<std::string>{"HLOOKUP.BB", "HLOOKUP.OLD", "LOOKUP.IN"}))
         << second_names;
@@ -215,7 +217,8 @@ TEST_F(RotationAlone, PutsTheFilesTheRunNamesInPlace) {
     EXPECT_EQ(contents("LOOKUP.IN"), crlf({C1, D2})) << second_names;
     // Without lines left the harvest goes.
     put("MERGED.NEW", crlf({A0, B0, C1}));
-    rotate_lookup_files(files, false);
+    bool replaced = false;
+    rotate_lookup_files(files, false, replaced);
     EXPECT_EQ(names(), (std::vector<std::string>{"HLOOKUP.BB", "HLOOKUP.OLD"})) << second_names;
     EXPECT_EQ(contents("HLOOKUP.BB"), crlf({A0, B0, C1})) << second_names;
     EXPECT_EQ(contents("HLOOKUP.OLD"), crlf({A0, B0})) << second_names;
