@@ -652,8 +652,11 @@ data_end data_end_of(int number) {
   c.end.at_ctrl_z = true;
   size_t from = c.pos + 1;
   for (;;) {
-    for (size_t i = from; i < c.len; ++i)
-      if (c.buffer[i] != kCtrlZ) ++c.end.bytes_after;
+    for (size_t i = from; i < c.len; ++i) {
+      const unsigned char b = c.buffer[i];
+      if (b != kCtrlZ) ++c.end.bytes_after;
+      if (b == kCR || b == kLF) ++c.end.line_end_bytes_after;
+    }
     long r = fs.read(c.fd, c.buffer.data(), c.buffer.size());
     if (r < 0) fail_system(r, c.name);
     if (r == 0) break;

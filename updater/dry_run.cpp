@@ -42,7 +42,7 @@ void report_scratch_failure(const Failure& failure) {
   std::fflush(stdout);
 }
 
-void print_dry_run(const intake_table& table, const intake_counts& intake,
+bool print_dry_run(const intake_table& table, const intake_counts& intake,
                    const merge_counts& merge) {
   for (const merge_counts::logged_record& r : merge.logged) {
     const std::string record = shown(table.record(r.slot));
@@ -60,5 +60,5 @@ void print_dry_run(const intake_table& table, const intake_counts& intake,
       counted(static_cast<uint64_t>(merge.repeats), "repeat", "repeats").c_str(),
       counted(static_cast<uint64_t>(intake.dropped), "route line", "route lines").c_str(),
       counted(static_cast<uint64_t>(intake.left), "line", "lines").c_str());
-  std::fflush(stdout);
+  return standard_output_written();
 }

@@ -43,6 +43,7 @@ void report_scratch_failure(const Failure& failure);
 // bytes shown as <XX>; then one summary line:
 //   dry run: 3 added, 1 changed, 12 equal, 2 repeats left out, 5 route lines dropped,
 //   0 lines left for the next run
-// (on one line).
-void print_dry_run(const intake_table& table, const intake_counts& intake,
+// (on one line). Returns false when not all of it could be written (see
+// standard_output_written).
+bool print_dry_run(const intake_table& table, const intake_counts& intake,
                    const merge_counts& merge);

@@ -71,9 +71,8 @@ struct repeat_table {
   // The line before `line` (number `number`, at least 6 characters) holding its call in the
   // stretch, or 0 when it is the first.
   uint64_t earlier_line_of_call(std::string_view line, uint64_t number) {
-    const uint32_t pair =
-        static_cast<uint32_t>(static_cast<unsigned char>(line[0]) << 8 |
-                              static_cast<unsigned char>(line[1]));
+    const uint32_t pair = static_cast<uint32_t>(static_cast<unsigned char>(line[0]) << 8 |
+                                                static_cast<unsigned char>(line[1]));
     const char seventh = seventh_call_character(line);
     if (seventh == ' ') {
       uint64_t& first = first_line[pair];
@@ -159,11 +158,11 @@ void check_lines(check& c) {
   }
 
   const data_end end = data_end_of(kLookupChannel);
-  if (end.at_ctrl_z && end.bytes_after > 0)
+  if (data_after_end_mark(end))
     report(c, end.within_line ? c.lines : c.lines + 1,
-           "a Ctrl-Z before the end of the file: a run never reads the " +
-               std::to_string(end.bytes_after) + (end.bytes_after == 1 ? " byte" : " bytes") +
-               " after it");
+           "a Ctrl-Z before the end of the file, with " +
+               counted(static_cast<uint64_t>(end.bytes_after), "byte", "bytes") +
+               " after it: a run fails here with \"Bad file mode\"");
 }
 
 }  // namespace
@@ -193,6 +192,6 @@ int check_lookup_file() {
   }
   std::printf("%s: %s, %s\n", c.name.c_str(), counted(c.lines, "line", "lines").c_str(),
               counted(c.problems, "problem", "problems").c_str());
-  std::fflush(stdout);
+  if (!standard_output_written()) return kOutputNotWritten;
   return c.problems == 0 ? kCheckClean : kCheckProblems;
 }

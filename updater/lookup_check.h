@@ -18,10 +18,11 @@ constexpr int kCheckUnreadable = 2;
 //   - a line repeating the call field (the call, as the merge compares calls: see
 //     call_field_of) of a line before it in the stretch of lines that share its ordering key:
 //     in a file in order, every repeated call;
-//   - a Ctrl-Z with bytes after it other than Ctrl-Z (a run reads nothing after it), reported
-//     on the line it stands in;
+//   - a Ctrl-Z with bytes after it other than line ends and Ctrl-Z (a run fails on it with
+//     "Bad file mode"), reported on the line it stands in;
 //   - a line longer than 32767 bytes (a run fails on it); the check reads no further.
 // Returns 0 without a problem, 1 with any. When a file cannot be read, "morskale: <file>:
-// <failure message>" goes to standard error and the result is 2. Opens files for input only:
+// <failure message>" goes to standard error and the result is 2; so it is when standard output
+// could not take all it printed (see standard_output_written). Opens files for input only:
 // creates, writes, renames and deletes nothing, and takes no lock.
 int check_lookup_file();

@@ -105,6 +105,7 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
   int keyed_index = 0;    // the record whose ordering key is in next_key
   int checked_index = 0;  // the record last found to repeat no call taken
   uint64_t next_key = 0;
+  long lines = 0;  // lines of the lookup file read
   while (!at_end(kLookupChannel)) {
     // Most lines pass unchanged: they go from the input buffer to the output buffer in runs,
     // once the next record is known (skipping, as the loop below does, records of calls taken).
@@ -124,11 +125,12 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
     // goes before it nor can hold its call (the same call would be the same key). With no
     // record left every line passes.
     const passing_lines passing{merge_index <= count, next_key};
-    copy_usual_lines(kLookupChannel, kNewLookupChannel, line_passes, &passing);
+    lines = lines + copy_usual_lines(kLookupChannel, kNewLookupChannel, line_passes, &passing);
     if (at_end(kLookupChannel)) break;
 
     // The line as a view into the input buffer, valid until the next read of the lookup file.
     std::string_view line = read_line_view(kLookupChannel, scratch);
+    lines = lines + 1;
     refuse_lf_line(line, kLookupChannel);
     bool line_taken_by_record = false;
     // Try records against this line until one waits for a later line.
@@ -182,6 +184,11 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
         break;
     }
     if (!line_taken_by_record) write_line(kNewLookupChannel, line);
+  }
+  if (const data_end end = data_end_of(kLookupChannel); data_after_end_mark(end)) {
+    // The records logged so far are put in place nowhere: the log keeps none of them.
+    abandon_channel(kLogChannel);
+    fail_on_data_after_end_mark(kLookupChannel, end, lines);
   }
 
   // Tail: the records left when the lookup file ends, still without repeated calls.

@@ -1,5 +1,7 @@
 #include "lookup_record.h"
 
+#include <string>
+
 #include "channel.h"
 #include "failure.h"
 
@@ -37,6 +39,16 @@ void refuse_lf_line(std::string_view line, int channel) {
   if (line.find('\n') != std::string_view::npos)
     fail_described(kBadFileMode, channel_file_name(channel),
                    "a line holds an LF (LF-only line ends?)");
+}
+
+bool data_after_end_mark(const data_end& end) {
+  return end.at_ctrl_z && end.bytes_after > end.line_end_bytes_after;
+}
+
+void fail_on_data_after_end_mark(int channel, const data_end& end, long lines) {
+  const long line = end.within_line ? lines : lines + 1;
+  fail_described(kBadFileMode, channel_file_name(channel),
+                 "line " + std::to_string(line) + ": a Ctrl-Z before the end of the file");
 }
 
 record_layout_fault record_layout_fault_of(std::string_view line) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "channel.h"
 #include "text.h"
 
 // Characters of the call field, and the blanks between it and the address.
@@ -70,6 +71,15 @@ bool is_ready_record(const Text& line);
 // Fails with "Bad file mode" when `line`, read on `channel`, holds an LF: such a "line" is a
 // whole file with LF-only line ends, which the programs do not read as lines.
 void refuse_lf_line(std::string_view line, int channel);
+
+// True when the data of a file ended at a Ctrl-Z with more than line ends (and Ctrl-Z bytes)
+// after it: lines no read sees. A Ctrl-Z that only line ends follow is the file's end mark.
+bool data_after_end_mark(const data_end& end);
+
+// Fails with "Bad file mode" on the file of `channel`, read to its `end` in `lines` lines, that
+// holds data after its end mark: a new lookup file without them would lose them. The failure
+// names the line the Ctrl-Z stands in.
+[[noreturn]] void fail_on_data_after_end_mark(int channel, const data_end& end, long lines);
 
 // Where a line departs from the lookup record's layout: column 0 when it has it. The layout: a
 // call field of 6 characters that holds a call and whose column 3 is at most "9" (a 7-character

@@ -12,6 +12,7 @@
 #include "harvest_intake.h"
 #include "lookup_check.h"
 #include "lookup_merge.h"
+#include "report_words.h"
 #include "rotation.h"
 #include "run_lock.h"
 #include "settings.h"
@@ -159,8 +160,7 @@ int dry_run_update() {
   }
   remove_scratch_files(scratch);
   release_run_lock();
-  print_dry_run(m.table, m.intake, m.merge);
-  return kExitNormal;
+  return print_dry_run(m.table, m.intake, m.merge) ? kExitNormal : kOutputNotWritten;
 }
 
 int morskale_main(int argc, const char* const* argv) {

@@ -13,3 +13,11 @@ std::string shown(std::string_view t);
 // `n` and the noun that fits it: counted(1, "line", "lines") == "1 line", counted(0, ...) ==
 // "0 lines".
 std::string counted(uint64_t n, const char* one, const char* more);
+
+// Exit status of --check and --dry-run when what they printed could not all be written.
+constexpr int kOutputNotWritten = 2;
+
+// Writes out what was printed on standard output. True when all of it reached it; otherwise
+// false, after a line on standard error in the system's words, such as
+//   morskale: standard output: No space left on device
+bool standard_output_written();

@@ -234,6 +234,32 @@ TEST_F(ChannelFile, WhatTheLinesDoNotShow) {
   }
 }
 
+// Of the bytes after a Ctrl-Z, the line ends are counted apart: only line ends after it leave
+// the Ctrl-Z the end mark of the file.
+TEST_F(ChannelFile, TheLineEndsAfterACtrlZ) {
+  const Text z(1, kZ);
+  struct after_case {
+    Text bytes;
+    long bytes_after, line_ends;
+  };
+  const after_case cases[] = {
+      {"a\r\n" + z, 0, 0},
+      {"a\r\n" + z + "\r\n", 2, 2},
+      {"a\r\n" + z + "\r\n" + z + "\n\r", 4, 4},
+      {"a" + z + "\r\nb\r\n", 5, 4},
+      {"a\r\n" + z + Text(70000, '\n') + "b", 70001, 70000},
+  };
+  for (const auto& c : cases) {
+    put("IN.TXT", c.bytes);
+    open_file("IN.TXT", mode_input, 1);
+    while (!at_end(1)) read_line(1);
+    const data_end end = data_end_of(1);
+    EXPECT_EQ(end.bytes_after, c.bytes_after) << visible(c.bytes.substr(0, 20));
+    EXPECT_EQ(end.line_end_bytes_after, c.line_ends) << visible(c.bytes.substr(0, 20));
+    close_file(1);
+  }
+}
+
 TEST_F(ChannelFile, SameFileOnTwoInputChannelsReadsIndependently) {
   put("IN.TXT", "one\r\ntwo\r\n");
   open_file("IN.TXT", mode_input, 1);

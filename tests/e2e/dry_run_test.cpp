@@ -417,6 +417,26 @@ TEST(DryRun, ScratchFilesThatCannotBeMadeAreItsOwnFailure) {
   EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{});
 }
 
+// Standard output that cannot be written (a full disk) ends the dry run with status 2 and a line
+// on standard error; its scratch files go, and the station is left as it was.
+TEST(DryRun, StandardOutputThatCannotBeWrittenEndsWithStatusTwo) {
+  station s;
+  full_station(s);
+  age(s);
+  const station_snapshot before = snapshot_of(s);
+  process_result r;
+  {
+    scratch_parent tmp;
+    r = run_process_writing_to("/dev/full", MORSKALE_PATH, {"--dry-run"}, s.home());
+    if (!windows_programs()) {
+      EXPECT_EQ(list_dir(tmp.dir.path), std::vector<std::string>{});
+    }
+  }
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "morskale: standard output: No space left on device\n");
+  EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{});
+}
+
 TEST(DryRun, TheOptionStandsAloneAndHelpTellsOfIt) {
   station s;
   full_station(s);

@@ -223,10 +223,17 @@ std::string drain(int fd) {
 
 process_result run_process(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd) {
+  return run_process_writing_to("", program, args, cwd);
+}
+
+process_result run_process_writing_to(const std::string& output, const std::string& program,
+                                      const std::vector<std::string>& args,
+                                      const std::string& cwd) {
   char out_name[] = "/tmp/station-out-XXXXXX";
   char err_name[] = "/tmp/station-err-XXXXXX";
-  int out = mkstemp(out_name), err = mkstemp(err_name);
-  unlink(out_name);
+  int out = output.empty() ? mkstemp(out_name) : open(output.c_str(), O_WRONLY);
+  int err = mkstemp(err_name);
+  if (output.empty()) unlink(out_name);
   unlink(err_name);
   pid_t pid = fork();
   if (pid == 0) {
@@ -242,8 +249,8 @@ process_result run_process(const std::string& program, const std::vector<std::st
   waitpid(pid, &status, 0);
   lseek(out, 0, SEEK_SET);
   lseek(err, 0, SEEK_SET);
-  process_result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), drain(out),
-                   drain(err)};
+  process_result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                   output.empty() ? drain(out) : "", drain(err)};
   close(out);
   close(err);
   return r;

@@ -30,6 +30,10 @@ const check_case kCases[] = {
     {"a last line without its line end", crlf({A0}) + C1, {"HLOOKUP.BB: 2 lines, 0 problems"}, 0},
     {"a Ctrl-Z as the last byte", crlf({A0, C1}) + kZ, {"HLOOKUP.BB: 2 lines, 0 problems"}, 0},
     {"Ctrl-Z padding at the end", crlf({A0}) + kZ + kZ + kZ, {"HLOOKUP.BB: 1 line, 0 problems"}, 0},
+    {"line ends after the last Ctrl-Z",
+     crlf({A0, C1}) + kZ + "\r\n" + kZ + "\n",
+     {"HLOOKUP.BB: 2 lines, 0 problems"},
+     0},
 
     // Order.
     {"a line out of order",
@@ -75,13 +79,13 @@ const check_case kCases[] = {
      1},
     // A call is its whole call field, the seventh character of the wide field included.
     {"wide call twins and the call they begin are three calls",
-     crlf({rec(" N0CAL", ".TX.USA.NA"), rec(" N0CALL", ".TX.USA.NA"),
-           rec(" N0CALM", ".TX.USA.NA")}),
+     crlf(
+         {rec(" N0CAL", ".TX.USA.NA"), rec(" N0CALL", ".TX.USA.NA"), rec(" N0CALM", ".TX.USA.NA")}),
      {"HLOOKUP.BB: 3 lines, 0 problems"},
      0},
     {"a wide call on two lines",
-     crlf({rec(" N0CALL", ".TX.USA.NA"), rec(" N0CAL", ".TX.USA.NA"),
-           rec(" N0CALL", ".OK.USA.NA")}),
+     crlf(
+         {rec(" N0CALL", ".TX.USA.NA"), rec(" N0CAL", ".TX.USA.NA"), rec(" N0CALL", ".OK.USA.NA")}),
      {"HLOOKUP.BB:3: repeats the call \" N0CALL\" of line 1", "HLOOKUP.BB: 3 lines, 1 problem"},
      1},
     {"an empty line does not end a stretch of one key",
@@ -118,14 +122,15 @@ const check_case kCases[] = {
      1},
     {"a Ctrl-Z at the start of a line, before the end",
      crlf({A0, C1}) + kZ + crlf({E9}),
-     {"HLOOKUP.BB:3: a Ctrl-Z before the end of the file: a run never reads the 24 bytes after "
-      "it",
+     {"HLOOKUP.BB:3: a Ctrl-Z before the end of the file, with 24 bytes after it: a run fails "
+      "here with \"Bad file mode\"",
       "HLOOKUP.BB: 2 lines, 1 problem"},
      1},
     {"a Ctrl-Z inside a line",
      crlf({A0}) + " Q1" + kZ + "X",
      {"HLOOKUP.BB:2: " + kNotALine + "it ends before column 7, which should be a blank",
-      "HLOOKUP.BB:2: a Ctrl-Z before the end of the file: a run never reads the 1 byte after it",
+      "HLOOKUP.BB:2: a Ctrl-Z before the end of the file, with 1 byte after it: a run fails "
+      "here with \"Bad file mode\"",
       "HLOOKUP.BB: 2 lines, 2 problems"},
      1},
     {"a line too long for a run, and no further",
@@ -174,12 +179,27 @@ TEST(Check, MoreWideCallsOfOneKeyThanItsTableHolds) {
   std::istringstream out(r.out);
   for (std::string line; std::getline(out, line);)
     if (line.find("repeats the call") != std::string::npos) repeats.push_back(line);
-  EXPECT_EQ(repeats, std::vector<std::string>{"HLOOKUP.BB:" + std::to_string(calls + 1) +
-                                              ": repeats the call \"" + wide_call(0) +
-                                              "\" of line 1"});
+  EXPECT_EQ(repeats,
+            std::vector<std::string>{"HLOOKUP.BB:" + std::to_string(calls + 1) +
+                                     ": repeats the call \"" + wide_call(0) + "\" of line 1"});
   EXPECT_TRUE(r.out.ends_with("HLOOKUP.BB: " + std::to_string(calls + 1) + " lines, " +
                               std::to_string(calls + 2) + " problems\n"))
       << r.out.substr(r.out.size() - 200);
+}
+
+// Standard output that cannot be written (a full disk) ends the check with status 2, whatever
+// it found, and a line on standard error; the station is left as it was.
+TEST(Check, StandardOutputThatCannotBeWrittenEndsWithStatusTwo) {
+  for (const std::string& lookup : {crlf({A0, B0, C1}), crlf({C1, A0, A0}) + kZ + "hidden"}) {
+    station s;
+    write_file(s.msg("HLOOKUP.BB"), lookup);
+    age(s);
+    const station_snapshot before = snapshot_of(s);
+    process_result r = run_process_writing_to("/dev/full", MORSKALE_PATH, {"--check"}, s.home());
+    EXPECT_EQ(r.status, 2) << visible(lookup);
+    EXPECT_EQ(r.err, "morskale: standard output: No space left on device\n") << visible(lookup);
+    EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{});
+  }
 }
 
 // The file is found in any letter case and named as it is spelled on disk.

@@ -303,4 +303,63 @@ TEST(Merge, AFullTableGoesEveryRecordToItsPlace) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 500);
 }
 
+// A Ctrl-Z ends the data of the lookup file. One with more than line ends after it would cut
+// off the records after it: the run ends with "Bad file mode" and the line it stands in,
+// before the merge has logged or put in place anything. A Ctrl-Z that only line ends (and
+// more Ctrl-Z bytes) follow stays the end mark, and the new lookup file ends without it.
+TEST(Merge, ACtrlZBeforeTheEndOfTheLookupFile) {
+  const std::string z(1, '\x1a');
+  struct ctrl_z_case {
+    const char* what;
+    std::string lookup;
+    std::vector<std::string> harvest;
+    const char* err;  // "" for a run that goes through
+  };
+  const ctrl_z_case cases[] = {
+      {"at a line start, a record after it",
+       crlf({A0, C1}) + z + crlf({E9}),
+       {D2},
+       "morskale: HLOOKUP.BB: line 3: a Ctrl-Z before the end of the file\n"},
+      {"inside a line",
+       crlf({A0}) + " Q1" + z + "X",
+       {D2},
+       "morskale: HLOOKUP.BB: line 2: a Ctrl-Z before the end of the file\n"},
+      {"the first byte",
+       z + crlf({A0}),
+       {D2},
+       "morskale: HLOOKUP.BB: line 1: a Ctrl-Z before the end of the file\n"},
+      {"before a blank",
+       crlf({A0}) + z + " ",
+       {D2},
+       "morskale: HLOOKUP.BB: line 2: a Ctrl-Z before the end of the file\n"},
+      {"the last byte", crlf({A0, C1}) + z, {D2}, ""},
+      {"Ctrl-Z padding", crlf({A0, C1}) + z + z + z, {D2}, ""},
+      {"line ends after it", crlf({A0, C1}) + z + "\r\n" + z + "\n", {D2}, ""},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    write_file(s.msg("HLOOKUP.BB"), c.lookup);
+    write_file(s.msg("NEWADR.IN"), crlf({B0}));
+    s.harvest(c.harvest);
+    const std::string harvest = s.file("LOOKUP.IN");
+    process_result r = s.run();
+    if (*c.err == '\0') {
+      EXPECT_EQ(r.status, 0) << c.what << visible(r.out);
+      EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, D2})) << c.what;
+      EXPECT_EQ(s.file("HLOOKUP.OLD"), c.lookup) << c.what;
+      EXPECT_EQ(s.file("NEWADR.IN"), crlf({B0, D2})) << c.what;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(visible(r.out),
+              visible("\r\nBad file mode in module MORSKALE at address 2B02:0032\r\n"))
+        << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(s.file("HLOOKUP.BB"), c.lookup) << c.what;
+    EXPECT_EQ(s.file("LOOKUP.IN"), harvest) << c.what;
+    EXPECT_EQ(s.file("NEWADR.IN"), crlf({B0})) << c.what;
+    EXPECT_FALSE(file_exists(s.msg("HLOOKUP.OLD"))) << c.what;
+  }
+}
+
 }  // namespace
