@@ -133,6 +133,12 @@ const documented_case kDocumentedCases[] = {
      [](report_station& s) { write_file(s.msg("HLOOKUP.BB"), kRecordA + "\n" + kRecordC + "\n"); },
      "\r\nBad file mode in module MORSKALE at address 2B02:0032\r\n",
      err("morskale: HLOOKUP.BB: a line holds an LF (LF-only line ends?)\n")},
+    {"reliability.md, morskale.1: a Ctrl-Z inside HLOOKUP.BB", morskale_main,
+     [](report_station& s) {
+       write_file(s.msg("HLOOKUP.BB"), crlf({kRecordA}) + "\x1a" + crlf({kRecordC}));
+     },
+     "\r\nBad file mode in module MORSKALE at address 2B02:0032\r\n",
+     err("morskale: HLOOKUP.BB: line 2: a Ctrl-Z before the end of the file\n")},
     {"README, reliability.md, morskale.1: LOOKUP.IN with LF-only line ends", morskale_main,
      [](report_station& s) { write_file(s.msg("LOOKUP.IN"), kRecordB + "\n" + kRecordC + "\n"); },
      "\r\nBad file mode in module MORSKALE at address 2B02:001E\r\n",
