@@ -108,8 +108,9 @@ struct data_end {
   bool within_line = false;  // the last line read ended there, without its line end
   long bytes_after = 0;      // bytes after that Ctrl-Z, further Ctrl-Z bytes not counted: the
                              // bytes no read ever sees
-  long line_end_bytes_after = 0;  // of those, the CR and LF bytes: a Ctrl-Z that only line
-                                  // ends follow marks the end as a last Ctrl-Z does
+  // Of those, the CR and LF bytes: a Ctrl-Z that only line ends follow marks the end as a last
+  // Ctrl-Z does.
+  long line_end_bytes_after = 0;
 };
 // The first call after the end reads the rest of the file to count them; later calls give the
 // same answer.

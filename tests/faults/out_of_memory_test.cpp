@@ -42,6 +42,14 @@ void* operator new(std::size_t n) {
 void* operator new[](std::size_t n) {
   return allocate(n);
 }
+// The forms that give nullptr in place of raising (the standard library's temporary buffers)
+// take their memory from the same place, so every delete finds what it frees.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  return g_refuse_from != 0 && n >= g_refuse_from ? nullptr : std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept {
+  return operator new(n, tag);
+}
 void operator delete(void* p) noexcept {
   std::free(p);
 }

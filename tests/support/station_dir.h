@@ -77,8 +77,7 @@ process_result run_process(const std::string& program, const std::vector<std::st
 // run_process with standard output going to the file or device `output` ("/dev/full": every
 // write fails with ENOSPC) instead of being captured; the result's `out` is "".
 process_result run_process_writing_to(const std::string& output, const std::string& program,
-                                      const std::vector<std::string>& args,
-                                      const std::string& cwd);
+                                      const std::vector<std::string>& args, const std::string& cwd);
 
 // Runs a program's in-process entry point with working directory `cwd`, capturing standard
 // output and standard error; the working directory is put back afterwards.

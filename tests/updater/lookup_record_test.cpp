@@ -42,11 +42,24 @@ TEST(OrderingKeyCode, OrdersExactlyAsTheKeyText) {
 
 TEST(CallCode, DistinctCallFieldsGiveDistinctNumbers) {
   using namespace std::string_literals;
-  const std::vector<Text> calls = {
-      ""s,          "\0"s,         " "s,         " Q0AAA"s,         " Q0AAA "s,
-      "Q0AAA"s,     "Q0AAA\0"s,    "QX0ABC"s,    "QX0ABD"s,         "\xff\xff\xff\xff\xff\xff"s,
-      " N0CAL"s,    " N0CALL"s,    " N0CALM"s,   " N0CAL      .X"s, " N0CALL      .X"s,
-      " N0CALL.X"s, " N0CAL.X"s,   "\xff\xff\xff\xff\xff\xff\xff"s};
+  const std::vector<Text> calls = {""s,
+                                   "\0"s,
+                                   " "s,
+                                   " Q0AAA"s,
+                                   " Q0AAA "s,
+                                   "Q0AAA"s,
+                                   "Q0AAA\0"s,
+                                   "QX0ABC"s,
+                                   "QX0ABD"s,
+                                   "\xff\xff\xff\xff\xff\xff"s,
+                                   " N0CAL"s,
+                                   " N0CALL"s,
+                                   " N0CALM"s,
+                                   " N0CAL      .X"s,
+                                   " N0CALL      .X"s,
+                                   " N0CALL.X"s,
+                                   " N0CAL.X"s,
+                                   "\xff\xff\xff\xff\xff\xff\xff"s};
   for (const Text& a : calls)
     for (const Text& b : calls)
       EXPECT_EQ(call_code(a) == call_code(b), call_field_of(a) == call_field_of(b))
