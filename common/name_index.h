@@ -1,12 +1,16 @@
 // name_index.h: file names of the current directory, found whatever their letter case.
 //
-// The current directory is listed once, on the first lookup after a switch, into a compact
-// hashed index; the files the program itself creates, renames and deletes keep it current, so
-// no lookup ever lists the directory again. A lookup that needs a directory that could not be
-// listed fails with the failure the listing met.
+// The current directory is listed once, on the first lookup after a switch, into a hash map from
+// each name with its letter case folded to what a lookup needs: the name as spelled on disk,
+// whether the file is there, and whether the listing showed it as a regular file. The files the
+// program itself creates, renames and deletes keep it current, so no lookup lists the directory
+// again. A lookup that needs a directory that could not be listed fails with the failure the
+// listing met.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 struct name_lookup {
   bool exists;           // a file of that name (letter case disregarded) is there now
@@ -27,11 +31,14 @@ name_lookup look_up_name(const std::string& name);
 void note_file_created(const std::string& spelling);
 void note_file_removed(const std::string& spelling);
 
-// Asks the disk itself, with real opens, whether `name` is there after all, as spelled or in
-// lower case; a name found is added to the index. Raises the system's failure when the disk
-// cannot tell. The listing is taken once, and a directory
-// listed while files arrive may lack a file that was there before a later one it holds.
-bool confirm_name_on_disk(const std::string& name);
+// The first of `names` whose file is there now (letter case disregarded) as the disk itself
+// tells, or names.size() when none is: look_up_name answers from the listing, and a listing
+// taken while the station makes files may lack a file that was made before a later one it
+// holds. Up to 16 names are each tried with an open, as spelled and in lower case; more are
+// looked up in a fresh listing of the directory, which holds every file made before it began.
+// A file found is in the index from then on. Raises the system's failure when the disk cannot
+// tell.
+size_t first_file_there(const std::vector<std::string>& names);
 
 // Forgets the listing; the next lookup lists the (new) current directory again.
 void forget_directory_listing();

@@ -1,11 +1,13 @@
-// The name index: a scan of numbered names gets, from the first lookup to the last, the answers
-// of the hashed index, whatever the letter case of the names on disk and of the names asked.
+// The name index: names found whatever their letter case, kept current by the program's own
+// changes, and the disk asked for files the listing lacks.
 #include "name_index.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,167 +17,150 @@ namespace {
 
 class NameIndex : public work_dir {};
 
-struct want {
+struct lookup_case {
+  std::string asked;
   bool exists;
   std::string spelling;
   bool listed_regular;
 };
 
-std::string numbered(const char* prefix, int n, const char* suffix) {
-  return prefix + std::to_string(n) + suffix;
+void expect_lookups(const std::vector<lookup_case>& cases) {
+  for (const lookup_case& c : cases) {
+    const name_lookup got = look_up_name(c.asked);
+    EXPECT_EQ(got.exists, c.exists) << c.asked;
+    EXPECT_EQ(got.spelling, c.spelling) << c.asked;
+    EXPECT_EQ(got.listed_regular, c.listed_regular) << c.asked;
+  }
 }
 
-// Messages BB1.MSG to BB300.MSG in upper case, with the odd ones out below. Every name is asked
-// for three times over, in upper and in lower case: the later rounds are answered from the
-// table of the numbered names, the first from the hashed index, and all must agree.
-TEST_F(NameIndex, NumberedNamesAreFoundAsTheHashedIndexFindsThem) {
-  for (int n = 1; n <= 300; ++n)
-    if (n < 7 || n > 12) put(numbered("BB", n, ".MSG"), "x");
-  put("bb8.msg", "x");                           // in lower case only
-  put("Bb9.MSG", "x");                           // in mixed case
-  put("BB10.MSG", "x");                          // twice, in two cases
-  put("bb10.msg", "x");                          //
-  put("BB011.MSG", "x");                         // a leading zero: not BB11.MSG
-  ASSERT_EQ(symlink("BB1.MSG", "BB12.MSG"), 0);  // a link: listed, but not regular
-  put("bb400.msg", "x");                         // beyond the others
+TEST_F(NameIndex, FindsNamesInAnyLetterCase) {
+  put("BB1.MSG", "x");
+  put("bb2.msg", "x");
+  put("Bb3.Msg", "x");
+  put("BB4.MSG", "x");  // twice, in two cases
+  put("bb4.msg", "x");
+  put("BB05.MSG", "x");
+  ASSERT_EQ(::symlink("BB1.MSG", "BB6.MSG"), 0);  // listed, but not as a regular file
+  ASSERT_EQ(::mkdir("DIR", 0755), 0);
   forget_directory_listing();
+  expect_lookups({
+      {"BB1.MSG", true, "BB1.MSG", true},
+      {"bb1.msg", true, "BB1.MSG", true},
+      {"BB2.MSG", true, "bb2.msg", true},
+      {"bB3.mSG", true, "Bb3.Msg", true},
+      {"BB4.MSG", true, "BB4.MSG", true},  // the exact spelling wins
+      {"bb4.msg", true, "bb4.msg", true},
+      {"Bb4.Msg", true, "BB4.MSG", true},  // else the first in byte order
+      {"BB5.MSG", false, "BB5.MSG", false},
+      {"bb05.msg", true, "BB05.MSG", true},
+      {"BB6.MSG", true, "BB6.MSG", false},
+      {"dir", true, "DIR", false},
+      {"BB1.MS", false, "BB1.MS", false},
+      {"sub/BB1.MSG", true, "sub/BB1.MSG", false},  // a directory part: taken as it stands
+  });
+}
 
-  struct lookup_case {
-    std::string asked;
-    want expected;
-  };
+// The program's own creates and removes show in the lookups that follow; a file made since the
+// listing is not taken as listed, and a removed name lends its spelling to a file made again.
+TEST_F(NameIndex, OwnChangesShow) {
+  put("MSGNO.FIL", "x");
+  put("lookup.in", "x");
+  look_up_name("MSGNO.FIL");  // lists the directory
+  note_file_created("NEW.TXT");
+  note_file_removed("lookup.in");
+  ASSERT_EQ(::unlink("MSGNO.FIL"), 0);
+  note_file_removed("MSGNO.FIL");
+  note_file_created("MSGNO.FIL");
+  expect_lookups({
+      {"new.txt", true, "NEW.TXT", false},
+      {"LOOKUP.IN", false, "lookup.in", false},
+      {"MSGNO.FIL", true, "MSGNO.FIL", false},
+  });
+}
+
+// Files the run makes beyond the room the table was made with: the table is made again, larger,
+// and every name, listed or made, is still found as it is spelled.
+TEST_F(NameIndex, FindsEveryNameAfterTheRunsOwnFilesFillTheTable) {
+  for (int n = 1; n <= 3; ++n) put("L" + std::to_string(n), "x");
+  look_up_name("L1");
   std::vector<lookup_case> cases;
-  for (int n = 1; n <= 400; ++n) {
-    const std::string upper = numbered("BB", n, ".MSG"), lower = numbered("bb", n, ".msg");
-    const bool plain = (n < 7 || n > 12) && n <= 300;
-    if (plain) {
-      cases.push_back({upper, {true, upper, true}});
-      cases.push_back({lower, {true, upper, true}});
-    } else if (n != 8 && n != 9 && n != 10 && n != 12 && n != 400) {
-      cases.push_back({upper, {false, upper, false}});
-    }
+  for (int n = 1; n <= 3; ++n) cases.push_back({"l" + std::to_string(n), true, "L" + std::to_string(n), true});
+  for (int n = 1; n <= 500; ++n) {
+    const std::string made = "made" + std::to_string(n) + ".TXT";
+    note_file_created(made);
+    if (n % 7 == 0) note_file_removed(made);
+    cases.push_back({"MADE" + std::to_string(n) + ".txt", n % 7 != 0, made, false});
   }
-  cases.push_back({"BB8.MSG", {true, "bb8.msg", true}});
-  cases.push_back({"bb8.msg", {true, "bb8.msg", true}});
-  cases.push_back({"BB9.MSG", {true, "Bb9.MSG", true}});
-  cases.push_back({"bb9.msg", {true, "Bb9.MSG", true}});
-  cases.push_back({"BB10.MSG", {true, "BB10.MSG", true}});  // the exact spelling wins
-  cases.push_back({"bb10.msg", {true, "bb10.msg", true}});  //
-  cases.push_back({"Bb10.Msg", {true, "BB10.MSG", true}});  // else the first in byte order
-  cases.push_back({"BB011.MSG", {true, "BB011.MSG", true}});
-  cases.push_back({"BB12.MSG", {true, "BB12.MSG", false}});
-  cases.push_back({"BB400.MSG", {true, "bb400.msg", true}});
-  cases.push_back({"bB400.msG", {true, "bb400.msg", true}});
+  cases.push_back({"MADE501.TXT", false, "MADE501.TXT", false});
+  expect_lookups(cases);
+}
 
-  // A scan asks for one spelling many times over, then perhaps another: the later rounds ask
-  // the names grouped by the spelling asked, in one order and then in the other.
-  std::vector<lookup_case> grouped;
-  for (bool upper_first : {true, false})
-    for (const lookup_case& c : cases)
-      if ((c.asked[0] == 'B') == upper_first) grouped.push_back(c);
-  std::vector<lookup_case> reversed(grouped.rbegin(), grouped.rend());
+// A listing that failed: every lookup in that directory fails as it did, until the next listing.
+TEST_F(NameIndex, AFailedListingFailsEveryLookup) {
+  put("A", "x");
+  {
+    real_file_system_on_exit restore;
+    fs.list_directory = [](const char*, void (*)(void*, const char*, bool), void*) { return -EIO; };
+    EXPECT_EQ(failure_of([] { look_up_name("A"); }), kDiskMediaError);
+  }
+  EXPECT_EQ(failure_of([] { look_up_name("A"); }), kDiskMediaError);
+  forget_directory_listing();
+  EXPECT_TRUE(look_up_name("A").exists);
+}
 
-  int round = 0;
-  for (const std::vector<lookup_case>* order : {&cases, &grouped, &reversed}) {
-    ++round;
-    for (const lookup_case& c : *order) {
-      const name_lookup got = look_up_name(c.asked);
-      EXPECT_EQ(got.exists, c.expected.exists) << "round " << round << ": " << c.asked;
-      EXPECT_EQ(got.spelling, c.expected.spelling) << "round " << round << ": " << c.asked;
-      EXPECT_EQ(got.listed_regular, c.expected.listed_regular)
-          << "round " << round << ": " << c.asked;
+// first_file_there asks the disk: a file made after the listing is found; one by one with
+// opens, as spelled or in lower case, up to 16 names, in a fresh listing (which finds any
+// spelling) for more. From then on look_up_name finds it too.
+TEST_F(NameIndex, FirstFileThereAsksTheDisk) {
+  struct there_case {
+    const char* what;
+    std::string made;  // made after the listing
+    size_t names;      // names asked: BB1.MSG .. BB<names>.MSG
+    size_t want;       // the index of the first one there, `names` for none
+    long opens, listings;
+  };
+  const there_case cases[] = {
+      {"none there, by opens", "", 16, 16, 32, 0},
+      {"none there, by a listing", "", 17, 17, 0, 1},
+      {"as spelled", "BB3.MSG", 16, 2, 5, 0},
+      {"in lower case", "bb3.msg", 16, 2, 6, 0},
+      {"in mixed case, by opens: not found", "Bb3.MSG", 16, 16, 32, 0},
+      {"in mixed case, by a listing", "Bb3.MSG", 17, 2, 0, 1},
+      {"a directory: there, though no file to read", "BB3.MSG/", 16, 2, 5, 0},
+  };
+  for (const auto& c : cases) {
+    put("BB20.MSG", "x");
+    look_up_name("BB20.MSG");  // lists the directory
+    if (c.made.empty()) {
+    } else if (c.made.back() == '/') {
+      ASSERT_EQ(::mkdir(c.made.c_str(), 0755), 0);
+    } else {
+      write_file(dir_ / c.made, "x");
     }
+    std::vector<std::string> names;
+    for (size_t n = 1; n <= c.names; ++n) names.push_back("BB" + std::to_string(n) + ".MSG");
+    install_fault_seam();
+    EXPECT_EQ(first_file_there(names), c.want) << c.what;
+    EXPECT_EQ(call_count(op_open), c.opens) << c.what;
+    EXPECT_EQ(call_count(op_list), c.listings) << c.what;
+    remove_fault_seam();
+    EXPECT_EQ(look_up_name("BB3.MSG").exists, c.want == 2) << c.what;
+    if (!c.made.empty()) std::filesystem::remove(dir_ / c.made.substr(0, 7));
   }
 }
 
-// The program's own changes to names of the family show in the lookups that follow.
-TEST_F(NameIndex, CreatedAndRemovedNumberedNamesShow) {
-  for (int n = 1; n <= 200; ++n)
-    if (n != 50) put(numbered("BB", n, ".MSG"), "x");
-  forget_directory_listing();
-  for (int round = 0; round < 2; ++round)
-    for (int n = 1; n <= 200; ++n) look_up_name(numbered("BB", n, ".MSG"));
-
-  write_file(dir_ / "BB50.MSG", "x");
-  note_file_created("BB50.MSG");
-  ASSERT_EQ(::unlink("BB60.MSG"), 0);
-  note_file_removed("BB60.MSG");
-  const name_lookup created = look_up_name("BB50.MSG"), removed = look_up_name("BB60.MSG");
-  EXPECT_TRUE(created.exists);
-  EXPECT_FALSE(created.listed_regular);  // made since the listing
-  EXPECT_FALSE(removed.exists);
-  EXPECT_TRUE(look_up_name("bb61.msg").exists);
-  EXPECT_EQ(look_up_name("bb61.msg").spelling, "BB61.MSG");
-}
-
-// A name of the family that was there at the listing and is gone since lends its spelling to the
-// missing file, in the rounds answered by the table of numbers too; other numbers stay missing
-// under the name asked.
-TEST_F(NameIndex, AGoneNumberedNameLendsItsSpellingToTheMissingFile) {
-  for (int n = 1; n <= 100; ++n) put(numbered("BB", n, ".MSG"), "x");
-  put("bb150.msg", "x");
-  forget_directory_listing();
-  look_up_name("BB1.MSG");  // lists the directory
-  ASSERT_EQ(::unlink("bb150.msg"), 0);
-  note_file_removed("bb150.msg");
-  for (int round = 0; round < 3; ++round) {
-    for (int n = 1; n <= 100; ++n) look_up_name(numbered("BB", n, ".MSG"));
-    const name_lookup gone = look_up_name("BB150.MSG"), never = look_up_name("BB151.MSG");
-    EXPECT_FALSE(gone.exists);
-    EXPECT_EQ(gone.spelling, "bb150.msg") << round;
-    EXPECT_FALSE(never.exists);
-    EXPECT_EQ(never.spelling, "BB151.MSG") << round;
-  }
-}
-
-// Numbered names are kept short, by pattern: more patterns than the index keeps (here 80
-// prefixes) leave the later ones in full, and every name is found, as spelled on disk, by any
-// spelling asked.
-TEST_F(NameIndex, NamesOfManyNumberPatternsAreAllFound) {
-  std::vector<std::string> names;
-  for (int p = 0; p < 80; ++p) {
-    const std::string prefix =
-        std::string("P") + static_cast<char>('a' + p % 26) + static_cast<char>('A' + p / 26) + "_";
-    for (int n : {1, 42, 4000000})
-      names.push_back(prefix + std::to_string(n) + (p % 2 ? ".x" : ""));
-  }
-  names.push_back("Q7");             // a number at its end, no suffix
-  names.push_back("7.q");            // at its start, no prefix
-  names.push_back("T123456789.x");   // nine digits, the most a number is read to
-  names.push_back("T1234567890.x");  // ten: kept in full
-  names.push_back("T0123.x");        // a leading zero: kept in full
-  names.push_back("T4294967296.x");  // past 32 bits
-  for (const std::string& name : names) put(name, "x");
-  forget_directory_listing();
-  for (const std::string& name : names) {
-    std::string other = name;  // the same name in the other letter case
-    for (char& c : other) {
-      const int u = static_cast<unsigned char>(c);
-      c = static_cast<char>(std::islower(u) ? std::toupper(u) : std::tolower(u));
-    }
-    for (const std::string& asked : {name, other}) {
-      const name_lookup got = look_up_name(asked);
-      EXPECT_TRUE(got.exists) << asked;
-      EXPECT_EQ(got.spelling, name) << asked;
-      EXPECT_TRUE(got.listed_regular) << asked;
-    }
-  }
-  EXPECT_FALSE(look_up_name("Q8").exists);
-}
-
-// A family whose numbers run far past the count of names gets no table by number (which would
-// take a byte per number up to the highest), and its names are found all the same.
-TEST_F(NameIndex, AFamilyWithAFarNumberIsStillFound) {
-  for (int n = 1; n <= 100; ++n) put(numbered("BB", n, ".MSG"), "x");
-  put("BB999999999.MSG", "x");
-  forget_directory_listing();
-  for (int round = 0; round < 2; ++round)
-    for (int n = 1; n <= 101; ++n) {
-      const name_lookup got = look_up_name(numbered("bb", n, ".msg"));
-      EXPECT_EQ(got.exists, n <= 100) << n;
-      EXPECT_EQ(got.spelling, n <= 100 ? numbered("BB", n, ".MSG") : numbered("bb", n, ".msg"));
-    }
-  EXPECT_EQ(look_up_name("bb999999999.msg").spelling, "BB999999999.MSG");
+// A file the listing holds but that is gone since is not there; a disk that cannot tell fails.
+TEST_F(NameIndex, FirstFileThereFailsWhenTheDiskCannotTell) {
+  put("BB1.MSG", "x");
+  look_up_name("BB1.MSG");
+  ASSERT_EQ(::unlink("BB1.MSG"), 0);
+  EXPECT_EQ(first_file_there({"BB1.MSG"}), 1u);
+  install_fault_seam({op_open, 1, EIO});
+  EXPECT_EQ(failure_of([] { first_file_there({"BB2.MSG"}); }), kDiskMediaError);
+  remove_fault_seam();
+  install_fault_seam({op_list, 1, EIO});
+  EXPECT_EQ(failure_of([] { first_file_there(std::vector<std::string>(17, "BB2.MSG")); }),
+            kDiskMediaError);
 }
 
 }  // namespace

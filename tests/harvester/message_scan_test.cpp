@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "fault_seam.h"
 #include "file_system.h"
@@ -47,7 +49,7 @@ std::string routes(int first, int last) {
 }
 
 // A message's name is "BB", the number as number_text writes it without its leading blank,
-// and ".MSG": whole numbers are put together directly, every other number the long way.
+// and ".MSG".
 TEST(MessageScan, MessageNamesFollowTheNumbersText) {
   const struct {
     float number;
@@ -59,129 +61,82 @@ TEST(MessageScan, MessageNamesFollowTheNumbersText) {
   for (const auto& c : cases) EXPECT_EQ(message_file_name(c.number), c.name) << c.number;
 }
 
-TEST(MessageScan, FirstRunProbesAndFindsMessagesOneToTen) {
-  harvest_station s;
-  s.messages(1, 10);
-  process_result r = s.run();
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(visible(s.msgno()), visible(" 10 \r\n"));
-  EXPECT_EQ(visible(s.lookup_in()), visible(routes(1, 10)));
+// One run on a station: where the scan starts, what it reads and where it ends.
+struct scan_case {
+  const char* what;
+  std::optional<std::string> stored;        // MSGNO.FIL's bytes; none: no MSGNO.FIL
+  std::vector<std::pair<int, int>> ranges;  // messages first..last, each its own station, a body
+  std::vector<float> messages;              // messages holding one route line of their own
+  std::vector<std::pair<float, std::string>> raw;  // messages with these bytes
+  std::string want_msgno;
+  std::string want_harvest;  // exact bytes of LOOKUP.IN
+};
+
+std::string own(float n) {
+  return route(call_of(static_cast<int>(n) + 100));
 }
 
-TEST(MessageScan, MessagesBetweenProbeNumbersAreFoundByTheFullScan) {
-  harvest_station s;
-  s.messages(30, 40);  // 26 and 51 are probe numbers; nothing is found on them
-  process_result r = s.run();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(visible(s.msgno()), visible(" 40 \r\n"));
-  EXPECT_EQ(visible(s.lookup_in()), visible(routes(30, 40)));
-}
+const std::string kLongLine = route("QX0BBB") + std::string(40000, 'x');
 
-TEST(MessageScan, StoredNumberToleratesTwoHundredFiftyMisses) {
-  struct tolerance_case {
-    int after_gap;  // a message this far past 520
-    std::string want_msgno;
-  };
-  // 521..770 are 250 misses, still tolerated; 521..771 are 251, which end the scan.
-  const tolerance_case cases[] = {{251, " 771 \r\n"}, {252, " 520 \r\n"}};
-  for (const auto& c : cases) {
+const scan_case kScanCases[] = {
+    {"no MSGNO.FIL and no message: both files made, nothing read", std::nullopt, {}, {}, {},
+     " 0 \r\n", ""},
+    {"a first run: the probe finds 1, the scan starts 1000 below and ends 1001 past 10",
+     std::nullopt, {{1, 10}}, {}, {}, " 10 \r\n", routes(1, 10)},
+    {"between probe numbers (26, 51): found by the scan of every number", std::nullopt,
+     {{30, 40}}, {}, {}, " 40 \r\n", routes(30, 40)},
+    {"an empty MSGNO.FIL: the probe", "", {}, {1, 2}, {}, " 2 \r\n", crlf({own(1), own(2)})},
+    {"an empty first line reads as 0", "\r\n", {}, {1}, {}, " 1 \r\n", crlf({own(1)})},
+    {"0: the probe", " 0 \r\n", {}, {1}, {}, " 1 \r\n", crlf({own(1)})},
+    {"250 missing numbers are passed over", " 500 \r\n", {{500, 520}, {771, 771}}, {}, {},
+     " 771 \r\n", routes(500, 520) + routes(771, 771)},
+    {"the 251st in a row ends the scan", " 500 \r\n", {{500, 520}, {772, 772}}, {}, {},
+     " 520 \r\n", routes(500, 520)},
+    {"the stored message gone: 0, the probe next time", " 500 \r\n", {}, {}, {}, " 0 \r\n",
+     ""},
+    {"above 65536: nothing is tried", " 70000 \r\n", {}, {70000, 1}, {}, " 0 \r\n", ""},
+    {"the last number there is", " 65536 \r\n", {}, {65536}, {}, " 65536 \r\n",
+     crlf({own(65536)})},
+    {"negative: names with a minus sign", "-5 \r\n", {}, {-5, -3}, {}, "-3 \r\n",
+     crlf({own(-5), own(-3)})},
+    // Single precision cannot count on from -1E+10: without an end the scan would try the same
+    // message for ever.
+    {"too large to count on from: one message", "-1E+10 \r\n", {}, {},
+     {{-1e10f, crlf({route("QX0ABC")})}}, "-1E+10 \r\n", crlf({route("QX0ABC")})},
+    {"the last message read, not the last route line, nor an empty message", " 1 \r\n", {}, {},
+     {{1, crlf({route("QX0AAA"), "Body"})},
+      {2, crlf({"From: nobody", route("QX0BBB")})},  // no route line first: ends its head
+      {3, ""}},
+     " 2 \r\n", crlf({route("QX0AAA")})},
+    {"LF-only line ends throughout: one long line, nothing captured", " 1 \r\n", {}, {2},
+     {{1, route("QX0AAA") + "\n" + route("QX0BBB") + "\n"}}, " 2 \r\n", crlf({own(2)})},
+    {"an LF inside the first line; the route line after it is captured", " 1 \r\n", {}, {2},
+     {{1, route("QX0AAA") + "\n" + route("QX0BBB") + "\r\n" + route("QX0DDD") + "\r\nHello\r\n"}},
+     " 2 \r\n", crlf({route("QX0DDD"), own(2)})},
+    {"the same on a first run", std::nullopt, {}, {},
+     {{1, "R:930101/1200Z @:N6AAA.CA.USA\nR:930101/1200Z @:N6BBB.CA.USA\r\n"
+          "R:930101/1200Z @:N6CCC.CA.USA\r\nHello\r\n"}},
+     " 1 \r\n", "R:930101/1200Z @:N6CCC.CA.USA\r\n"},
+    {"a line holding an LF that is no route line still ends the head", " 1 \r\n", {}, {2},
+     {{1, route("QX0AAA") + "\r\nHello\n" + route("QX0BBB") + "\r\n"}}, " 2 \r\n",
+     crlf({route("QX0AAA"), own(2)})},
+    {"an over-long line is a miss; what was captured before it stays", " 1 \r\n", {}, {2},
+     {{1, crlf({route("QX0AAA"), kLongLine})}}, " 2 \r\n", crlf({route("QX0AAA"), own(2)})},
+};
+
+TEST(MessageScan, Cases) {
+  for (const auto& c : kScanCases) {
     harvest_station s;
-    s.stored(" 500 \r\n");
-    s.messages(500, 520);
-    s.messages(520 + c.after_gap, 520 + c.after_gap);
-    EXPECT_EQ(s.run().status, 0);
-    EXPECT_EQ(visible(s.msgno()), visible(c.want_msgno)) << c.after_gap;
-  }
-}
-
-TEST(MessageScan, StoredNumberCases) {
-  struct stored_case {
-    const char* what;
-    std::string stored;
-    std::vector<float> messages;                     // each with one route line of its own station
-    std::vector<std::pair<float, std::string>> raw;  // messages with these bytes
-    std::string want_msgno;
-    std::string want_harvest;  // exact bytes of LOOKUP.IN
-  };
-  auto own = [](float n) { return route(call_of(static_cast<int>(n) + 100)); };
-  const std::string long_line = route("QX0BBB") + std::string(40000, 'x');
-  const stored_case cases[] = {
-      {"its message is gone: 0, probe next time", " 500 \r\n", {}, {}, " 0 \r\n", ""},
-      {"above 65536: nothing is tried", " 70000 \r\n", {70000, 1}, {}, " 0 \r\n", ""},
-      {"negative: names with a minus sign",
-       "-5 \r\n",
-       {-5, -3},
-       {},
-       "-3 \r\n",
-       crlf({own(-5), own(-3)})},
-      {"empty file: the probe", "", {1, 2}, {}, " 2 \r\n", crlf({own(1), own(2)})},
-      {"empty first line reads as 0", "\r\n", {1}, {}, " 1 \r\n", crlf({own(1)})},
-      {"0: the probe", " 0 \r\n", {1}, {}, " 1 \r\n", crlf({own(1)})},
-      {"the last number there is", " 65536 \r\n", {65536}, {}, " 65536 \r\n", crlf({own(65536)})},
-      {"LF-only line ends throughout: one long line, nothing captured",
-       " 1 \r\n",
-       {2},
-       {{1, route("QX0AAA") + "\n" + route("QX0BBB") + "\n"}},
-       " 2 \r\n",
-       crlf({own(2)})},
-      {"an LF inside the first line; the route line after it is captured",
-       " 1 \r\n",
-       {2},
-       {{1, route("QX0AAA") + "\n" + route("QX0BBB") + "\r\n" + route("QX0DDD") + "\r\nHello\r\n"}},
-       " 2 \r\n",
-       crlf({route("QX0DDD"), own(2)})},
-      {"a line holding an LF that is no route line still ends the head",
-       " 1 \r\n",
-       {2},
-       {{1, route("QX0AAA") + "\r\nHello\n" + route("QX0BBB") + "\r\n"}},
-       " 2 \r\n",
-       crlf({route("QX0AAA"), own(2)})},
-      {"an over-long line is a miss; what was captured before it stays",
-       " 1 \r\n",
-       {2},
-       {{1, crlf({route("QX0AAA"), long_line})}},
-       " 2 \r\n",
-       crlf({route("QX0AAA"), own(2)})},
-  };
-  for (const auto& c : cases) {
-    harvest_station s;
-    s.stored(c.stored);
+    if (c.stored) s.stored(*c.stored);
+    for (const auto& [first, last] : c.ranges) s.messages(first, last);
     for (float n : c.messages) s.message(n, {own(n)});
     for (const auto& [n, bytes] : c.raw) write_file(s.msg(message_file_name(n)), bytes);
-    EXPECT_EQ(s.run().status, 0) << c.what;
+    process_result r = s.run();
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.out;
+    EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(visible(s.msgno()), visible(c.want_msgno)) << c.what;
     EXPECT_EQ(visible(s.lookup_in()), visible(c.want_harvest)) << c.what;
   }
-}
-
-TEST(MessageScan, HugeStoredNumberEndsTheScan) {
-  // Single precision cannot count on from -1E+10: without an end the scan would try the same
-  // message for ever.
-  harvest_station s;
-  s.stored("-1E+10 \r\n");
-  s.message(-1e10f, {route("QX0ABC")});
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(visible(s.msgno()), visible("-1E+10 \r\n"));
-  EXPECT_EQ(visible(s.lookup_in()), visible(crlf({route("QX0ABC")})));
-}
-
-TEST(MessageScan, CreatesTheCounterFileAndAnEmptyHarvest) {
-  harvest_station s;
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(visible(s.msgno()), visible(" 0 \r\n"));
-  EXPECT_EQ(s.lookup_in(), "");
-}
-
-TEST(MessageScan, LastMessageNumberIsTheLastMessageReadNotTheLastRouteLine) {
-  harvest_station s;
-  s.stored(" 1 \r\n");
-  s.message(1, {route("QX0AAA")});
-  s.message(2, {"From: nobody", route("QX0BBB")});  // not a route line first: ends its head
-  s.message(3, {});                                 // empty: neither a miss nor a read
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(visible(s.msgno()), visible(" 2 \r\n"));
-  EXPECT_EQ(visible(s.lookup_in()), visible(crlf({route("QX0AAA")})));
 }
 
 TEST(MessageScan, CapturesFirstLineOfEachStationPerRun) {
@@ -230,17 +185,6 @@ TEST(MessageScan, FullTableEndsTheRunAndTheNextRunRereadsThatMessage) {
   EXPECT_EQ(visible(s.msgno()), visible(" 3 \r\n"));
 }
 
-TEST(MessageScan, RouteLineAfterAnLfLineIsCapturedOnAFirstRun) {
-  // No MSGNO.FIL: the probe finds BB1.MSG.
-  harvest_station s;
-  write_file(s.msg("BB1.MSG"),
-             "R:930101/1200Z @:N6AAA.CA.USA\nR:930101/1200Z @:N6BBB.CA.USA\r\n"
-             "R:930101/1200Z @:N6CCC.CA.USA\r\nHello\r\n");
-  EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(visible(s.lookup_in()), visible("R:930101/1200Z @:N6CCC.CA.USA\r\n"));
-  EXPECT_EQ(visible(s.msgno()), visible(" 1 \r\n"));
-}
-
 // The first listing of a run, taken while the station writes messages: it lacks the names in
 // g_unlisted, though the files are there. A listing begun later holds them.
 std::vector<std::string> g_unlisted;
@@ -265,33 +209,51 @@ int listing_without_some(const char* directory, void (*each)(void*, const char*,
   return r;
 }
 
+std::vector<std::string> names_of(int first, int last) {
+  std::vector<std::string> names;
+  for (int n = first; n <= last; ++n) names.push_back("BB" + std::to_string(n) + ".MSG");
+  return names;
+}
+
 TEST(MessageScan, AMessageTheListingMissedIsReadNotSkipped) {
   struct listing_case {
     const char* what;
+    std::optional<std::string> stored;
+    std::vector<std::pair<int, int>> ranges;  // the messages there
     std::vector<std::string> unlisted;
-    int first, last;     // the messages there
-    bool lower = false;  // their names in lower case
+    std::string want_harvest, want_msgno;
+    std::vector<int> empty = {};  // empty messages there
+    bool lower = false;           // every name in lower case
   };
   const listing_case cases[] = {
-      {"one message missing from the listing, a later one in it", {"BB5.MSG"}, 1, 8},
-      {"several in a row", {"BB4.MSG", "BB5.MSG", "BB6.MSG"}, 1, 8},
-      // More than are asked of the disk one by one: settled by a fresh listing.
-      {"a long run of them", {}, 1, 60},
-      {"one message in lower case missing from the listing", {"bb5.msg"}, 1, 8, true},
+      {"one message missing from the listing, a later one in it", " 1 \r\n", {{1, 8}},
+       {"BB5.MSG"}, routes(1, 8), " 8 \r\n"},
+      {"several in a row", " 1 \r\n", {{1, 8}}, names_of(4, 6), routes(1, 8), " 8 \r\n"},
+      {"a long run of them", " 1 \r\n", {{1, 60}}, names_of(10, 49), routes(1, 60),
+       " 60 \r\n"},
+      {"one message in lower case", " 1 \r\n", {{1, 8}}, {"bb5.msg"}, routes(1, 8), " 8 \r\n",
+       {}, true},
+      // The probe passes over 1; 26 starts the scan at -974, and the 975 numbers below 1 are
+      // asked of the disk with 1 itself once 2 is found.
+      {"the first message, on a first run", std::nullopt, {{1, 30}}, {"BB1.MSG"}, routes(1, 30),
+       " 30 \r\n"},
+      // The misses above 2 are counted once, not again on the way back from 201 to 2.
+      {"an empty message far below the next one", " 1 \r\n", {{1, 1}, {201, 201}}, {"BB2.MSG"},
+       routes(1, 1) + routes(201, 201), " 201 \r\n", {2}},
   };
   for (const auto& c : cases) {
     harvest_station s;
-    s.stored(" 1 \r\n");
-    s.messages(c.first, c.last);
+    if (c.stored) s.stored(*c.stored);
+    for (const auto& [first, last] : c.ranges) s.messages(first, last);
+    for (int n : c.empty) s.message(static_cast<float>(n), {});
     if (c.lower)
-      for (int n = c.first; n <= c.last; ++n) {
-        const std::string name = "BB" + std::to_string(n) + ".MSG";
-        ASSERT_EQ(
-            std::rename(s.msg(name).c_str(), s.msg("bb" + std::to_string(n) + ".msg").c_str()), 0);
-      }
+      for (const std::string& name : list_dir(s.msgs()))
+        if (name.rfind("BB", 0) == 0) {
+          std::string lower = name;
+          for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          ASSERT_EQ(std::rename(s.msg(name).c_str(), s.msg(lower).c_str()), 0);
+        }
     g_unlisted = c.unlisted;
-    if (g_unlisted.empty())
-      for (int n = 10; n < 50; ++n) g_unlisted.push_back("BB" + std::to_string(n) + ".MSG");
     process_result r;
     {
       real_file_system_on_exit restore;
@@ -301,8 +263,8 @@ TEST(MessageScan, AMessageTheListingMissedIsReadNotSkipped) {
       EXPECT_TRUE(g_dropped) << c.what << ": no listing lacked the messages";
     }
     EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_EQ(visible(s.lookup_in()), visible(routes(c.first, c.last))) << c.what;
-    EXPECT_EQ(visible(s.msgno()), visible(" " + std::to_string(c.last) + " \r\n")) << c.what;
+    EXPECT_EQ(visible(s.lookup_in()), visible(c.want_harvest)) << c.what;
+    EXPECT_EQ(visible(s.msgno()), visible(c.want_msgno)) << c.what;
   }
 }
 

@@ -31,25 +31,6 @@ TEST(IsRouteLine, Cases) {
   for (const auto& c : kRouteCases) EXPECT_EQ(is_route_line(c.line), c.route) << c.line;
 }
 
-struct key_case {
-  Text line;
-  Text key;
-};
-
-const key_case kKeyCases[] = {
-    {"R:930101/1200Z @:QX0ABC.CA.USA", ":QX0ABC"},
-    {"R:930101/1200Z 12@QX0ABC.CA.USA", "QX0ABC."},
-    {"R:930101/1200Z no station", "R:93010"},  // no "@": the first seven characters
-    {"R:930", "R:930"},
-    {"R:930101/1200Z @", ""},          // "@" last: an empty key
-    {"R:930101/1200Z @ABC", "ABC"},    // fewer than seven characters after it
-    {"R:930101 @Q0A@Q0B", "Q0A@Q0B"},  // only the first "@" counts
-};
-
-TEST(BbsKey, Cases) {
-  for (const auto& c : kKeyCases) EXPECT_EQ(bbs_key(c.line), c.key) << c.line;
-}
-
 // The capture on its own: a table and the harvest file open on its channel, no scan around it.
 class Capture : public work_dir {};
 
@@ -75,24 +56,38 @@ TEST_F(Capture, AppendsTheFirstLineOfEachStationAndSaysWhenTheTableIsFull) {
   EXPECT_EQ(table.keys.size(), static_cast<size_t>(kHarvestTableFull));
 }
 
-TEST_F(Capture, KeysThatDifferInOneByteOrInLengthAreDifferentStations) {
-  // Keys alike but for their length, a blank, the order of their bytes, any one of seven bytes,
-  // or a high byte: each is a station of its own.
-  const Text keys[] = {"",         "A",       "A ",       " A",
-                       "AB",       "BA",      "ABCDEF",   "ABCDEFG",
-                       "ABCDEFH",  "BBCDEFG", "\xff",
-                       "\xff\x41",  // 0xFF, then "A"
-                       "A\xff",    "\x01",    "\x01\x01", "ABCDEG",
-                       "ABDDEFG",  "ABCXEFG", "ABCDXFG",  "\xff\xff\xff\xff\xff\xff\xff"};
-  harvest_table table;
-  open_file("LOOKUP.IN", mode_append, kHarvestChannel);
-  for (int round = 0; round < 2; ++round)
-    for (const Text& key : keys) EXPECT_FALSE(capture_route_line(table, "R:240101/1200Z @" + key));
-  close_all();
-  const std::vector<std::string> lines = lines_of(contents("LOOKUP.IN"));
-  ASSERT_EQ(lines.size(), std::size(keys));
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], "R:240101/1200Z @" + keys[i]);
-  EXPECT_EQ(table.keys.size(), std::size(keys));
+// The station of a route line is its BBS key: the up to 7 characters after its first "@", the
+// first 7 characters of the line without one. Two lines of one station give one harvest line.
+struct station_case {
+  Text first, second;
+  bool same_station;
+};
+
+const station_case kStationCases[] = {
+    {"R:930101/1200Z @:QX0ABC.CA.USA", "R:930102/0000Z 9@:QX0ABC.TX.USA", true},
+    {"R:930101/1200Z @:QX0ABC.CA.USA", "R:930101/1200Z @:QX0ABD.CA.USA", false},
+    {"R:930101/1200Z @:QX0ABC.CA.USA", "R:930101/1200Z @:qx0abc.CA.USA", false},  // case counts
+    {"R:930101/1200Z @:QX0ABCD", "R:930101/1200Z @:QX0ABCE", true},  // only seven characters
+    {"R:930101/1200Z no station", "R:930101 other words", true},     // no "@": the first seven
+    {"R:930", "R:9301", false},
+    {"R:930101/1200Z @", "R:930102/0000Z @", true},        // "@" last: the empty key
+    {"R:930101/1200Z @ABC", "R:930101/1200Z @ABCD", false},  // fewer than seven after it
+    {"R:930101 @Q0A@Q0B", "R:930102 @Q0A@Q0B.X", true},      // only the first "@" counts
+    {"R:930101 @A", "R:930101 @A ", false},
+    {"R:930101 @\xff\x41", "R:930101 @\xff", false},
+};
+
+TEST_F(Capture, OneLinePerStation) {
+  for (const auto& c : kStationCases) {
+    harvest_table table;
+    open_file("LOOKUP.IN", mode_output, kHarvestChannel);
+    EXPECT_FALSE(capture_route_line(table, c.first));
+    EXPECT_FALSE(capture_route_line(table, c.second));
+    close_all();
+    std::vector<std::string> want = {c.first};
+    if (!c.same_station) want.push_back(c.second);
+    EXPECT_EQ(lines_of(contents("LOOKUP.IN")), want) << c.first << " / " << c.second;
+  }
 }
 
 }  // namespace
