@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -13,17 +12,22 @@
 namespace {
 
 // The map is an open-addressing table over a pool of records. A record is a flag byte, the name
-// as spelled on disk and a NUL; the records follow each other in the pool, and a slot of the
-// table holds a record's place in the pool plus one (0 marks an empty slot). A name's slots are
-// found from the hash of the name with its letter case folded, so names equal but for letter
-// case (two files on a system that tells them apart) lie on one run of slots. A message
-// directory holds tens of thousands of names, so the map is kept compact: a name costs its bytes
-// and two more in the pool, and two to three slots of four bytes.
+// as spelled on disk and a NUL; the records follow each other in the pool. A slot of the table
+// holds a record's place in the pool and the hash of its name with letter case folded, so that a
+// lookup reads the pool only for the record it is after. Names equal but for letter case (two
+// files on a system that tells them apart) hash alike and lie on one run of slots. A message
+// directory holds tens of thousands of names, so the map is kept compact: a name costs its
+// bytes and two more in the pool and one and a half slots of eight bytes.
 //
 // A removed file keeps its record, its flags cleared, so that a file created again under that
 // name gets the spelling it had.
 constexpr unsigned char kPresent = 1;        // the file is there now
 constexpr unsigned char kListedRegular = 2;  // the listing showed a regular file (not a link)
+
+struct slot {
+  uint32_t place = 0;  // the record's place in the pool plus one; 0 marks an empty slot
+  uint32_t hash = 0;   // the low half of its name's hash
+};
 
 struct index_state {
   bool listed = false;
@@ -31,7 +35,7 @@ struct index_state {
   int listing_error = 0;  // the system's error number behind listing_failure
   std::string pool;
   size_t names = 0;
-  std::vector<uint32_t> slots;
+  std::vector<slot> slots;
 };
 
 index_state g_index;
@@ -48,10 +52,11 @@ bool folded_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
-size_t folded_hash(std::string_view name) {
-  std::string f(name);
-  for (char& c : f) c = folded(c);
-  return std::hash<std::string>{}(f);
+// FNV-1a over the folded bytes.
+uint64_t folded_hash(std::string_view name) {
+  uint64_t h = 14695981039346656037u;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(folded(c))) * 1099511628211u;
+  return h;
 }
 
 unsigned char& flags_at(uint32_t place) {
@@ -63,15 +68,17 @@ std::string_view name_at(uint32_t place) {
 }
 
 void place_in_slots(uint32_t place) {
-  size_t i = folded_hash(name_at(place)) % g_index.slots.size();
-  while (g_index.slots[i]) i = (i + 1) % g_index.slots.size();
-  g_index.slots[i] = place + 1;
+  const uint64_t hash = folded_hash(name_at(place));
+  size_t i = hash % g_index.slots.size();
+  while (g_index.slots[i].place) i = (i + 1) % g_index.slots.size();
+  g_index.slots[i] = {place + 1, static_cast<uint32_t>(hash)};
 }
 
-// Makes the table afresh, half full: after the listing, and whenever the files the run creates
-// have filled three quarters of it.
+// Makes the table afresh, two thirds full: after the listing, and whenever the files the run
+// creates have filled four fifths of it. An odd number of slots, so that every bit of a hash
+// counts in its slot.
 void build_slots() {
-  g_index.slots.assign(2 * g_index.names + 64, 0);
+  g_index.slots.assign((g_index.names + g_index.names / 2 + 64) | 1, slot{});
   for (uint32_t place = 0; place < g_index.pool.size();
        place += static_cast<uint32_t>(name_at(place).size() + 2))
     place_in_slots(place);
@@ -114,10 +121,12 @@ void ensure_listed() {
 template <typename F>
 void for_each_match(std::string_view name, F each) {
   if (g_index.slots.empty()) return;
-  for (size_t i = folded_hash(name) % g_index.slots.size(); g_index.slots[i];
+  const uint64_t hash = folded_hash(name);
+  for (size_t i = hash % g_index.slots.size(); g_index.slots[i].place;
        i = (i + 1) % g_index.slots.size()) {
-    const uint32_t place = g_index.slots[i] - 1;
-    if (folded_equal(name_at(place), name)) each(place);
+    const uint32_t place = g_index.slots[i].place - 1;
+    if (g_index.slots[i].hash == static_cast<uint32_t>(hash) && folded_equal(name_at(place), name))
+      each(place);
   }
 }
 
@@ -196,7 +205,7 @@ void note_file_created(const std::string& spelling) {
     return;
   }
   place = add_record(spelling, kPresent);
-  if (4 * g_index.names > 3 * g_index.slots.size())
+  if (5 * g_index.names > 4 * g_index.slots.size())
     build_slots();
   else
     place_in_slots(place);

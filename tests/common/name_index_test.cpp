@@ -84,7 +84,8 @@ TEST_F(NameIndex, FindsEveryNameAfterTheRunsOwnFilesFillTheTable) {
   for (int n = 1; n <= 3; ++n) put("L" + std::to_string(n), "x");
   look_up_name("L1");
   std::vector<lookup_case> cases;
-  for (int n = 1; n <= 3; ++n) cases.push_back({"l" + std::to_string(n), true, "L" + std::to_string(n), true});
+  for (int n = 1; n <= 3; ++n)
+    cases.push_back({"l" + std::to_string(n), true, "L" + std::to_string(n), true});
   for (int n = 1; n <= 500; ++n) {
     const std::string made = "made" + std::to_string(n) + ".TXT";
     note_file_created(made);

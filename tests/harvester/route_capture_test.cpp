@@ -53,7 +53,7 @@ TEST_F(Capture, AppendsTheFirstLineOfEachStationAndSaysWhenTheTableIsFull) {
   EXPECT_EQ(lines[0], first);
   EXPECT_EQ(lines[1], "R:240101/1200Z @:qx0abc.CA.USA.NA");
   EXPECT_EQ(lines.back(), "R:240101/1200Z @:QLAST");
-  EXPECT_EQ(table.keys.size(), static_cast<size_t>(kHarvestTableFull));
+  EXPECT_EQ(table.keys, static_cast<size_t>(kHarvestTableFull));
 }
 
 // The station of a route line is its BBS key: the up to 7 characters after its first "@", the
@@ -70,7 +70,7 @@ const station_case kStationCases[] = {
     {"R:930101/1200Z @:QX0ABCD", "R:930101/1200Z @:QX0ABCE", true},  // only seven characters
     {"R:930101/1200Z no station", "R:930101 other words", true},     // no "@": the first seven
     {"R:930", "R:9301", false},
-    {"R:930101/1200Z @", "R:930102/0000Z @", true},        // "@" last: the empty key
+    {"R:930101/1200Z @", "R:930102/0000Z @", true},          // "@" last: the empty key
     {"R:930101/1200Z @ABC", "R:930101/1200Z @ABCD", false},  // fewer than seven after it
     {"R:930101 @Q0A@Q0B", "R:930102 @Q0A@Q0B.X", true},      // only the first "@" counts
     {"R:930101 @A", "R:930101 @A ", false},
