@@ -197,9 +197,24 @@ void put_bytes(channel& c, const char* bytes, size_t n) {
   }
 }
 
-void collect(const channel& c, Text& t, unsigned char b) {
-  if (t.size() >= static_cast<size_t>(kTextLimit)) fail_too_long(c);
+// The NUL bytes dropped from a line or field count towards its length as its bytes do, so that
+// no read takes in more than the longest text: a file of zero bytes ends with "Out of string
+// space" at once instead of being read whole. Fails when `t`, with `nuls` NUL bytes dropped
+// from it, would grow past that length by `more` bytes.
+void check_length(const channel& c, const Text& t, long nuls, size_t more) {
+  if (t.size() + static_cast<size_t>(nuls) + more > static_cast<size_t>(kTextLimit))
+    fail_too_long(c);
+}
+
+void collect(const channel& c, Text& t, long nuls, unsigned char b) {
+  check_length(c, t, nuls, 1);
   t.push_back(static_cast<char>(b));
+}
+
+void drop_nul(channel& c, const Text& t, long& nuls) {
+  ++c.nul_dropped;
+  ++nuls;
+  check_length(c, t, nuls, 0);
 }
 
 // After a CR that ends a line or field: one LF directly after it is consumed with it.
@@ -224,6 +239,7 @@ bool skip_blanks(channel& c) {
 // Returns the byte that ended it: ',', CR, ' ' or -1 for the end of the data.
 int collect_unquoted(channel& c, Text& field, bool blank_ends) {
   bool after_dropped_lf = false;
+  long nuls = 0;
   for (;;) {
     int b = next_byte(c);
     if (b < 0) return -1;
@@ -238,9 +254,9 @@ int collect_unquoted(channel& c, Text& field, bool blank_ends) {
       continue;
     }
     after_dropped_lf = b == kLF;
-    if (b == 0) ++c.nul_dropped;
+    if (b == 0) drop_nul(c, field, nuls);
     if (b == 0 || b == kLF) continue;
-    collect(c, field, static_cast<unsigned char>(b));
+    collect(c, field, nuls, static_cast<unsigned char>(b));
   }
 }
 
@@ -260,8 +276,12 @@ void take_field_end(channel& c) {
 
 namespace {
 
-// open_file once the name has been looked up.
-void open_found_file(const name_lookup& found, channel_mode mode, int number);
+// open_file once the name has been looked up. With `on_listings_word`, an input that the
+// listing showed as a regular file is opened on its word (open_reading_listed, file_system.h):
+// the many messages of a scan. Every other input is checked after its open, so that a FIFO or
+// a device put in a station file's place since the listing is refused rather than read.
+void open_found_file(const name_lookup& found, channel_mode mode, int number,
+                     bool on_listings_word = false);
 
 // Raises the failure of an open of `spelling` that the seam refused with `fd`.
 [[noreturn]] void fail_open(const std::string& spelling, channel_mode mode, int fd) {
@@ -339,7 +359,8 @@ void open_file(const Text& name, channel_mode mode, int number) {
 
 namespace {
 
-void open_found_file(const name_lookup& found, channel_mode mode, int number) {
+void open_found_file(const name_lookup& found, channel_mode mode, int number,
+                     bool on_listings_word) {
   channel& c = g_channels[number];
   if (mode != mode_input) {
     for (int i = 1; i <= kLastChannel; ++i)
@@ -351,11 +372,10 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number) {
   // before the file is opened, so that running out of memory leaves no channel half open.
   if (c.buffer.size() < kOutputBlock) c.buffer.resize(kOutputBlock);
 
-  // A file the listing showed as a regular file is opened without another check (file_system.h).
-  const open_kind kind = mode == mode_output    ? open_writing
-                         : mode == mode_append  ? open_updating
-                         : found.listed_regular ? open_reading_listed
-                                                : open_reading;
+  const open_kind kind = mode == mode_output                        ? open_writing
+                         : mode == mode_append                      ? open_updating
+                         : on_listings_word && found.listed_regular ? open_reading_listed
+                                                                    : open_reading;
   int fd = fs.open(found.spelling.c_str(), kind);
   if (fd < 0) fail_open(found.spelling, mode, fd);
   if (!found.exists) note_file_created(found.spelling);
@@ -387,7 +407,7 @@ int open_input_file(const Text& name, int number) {
     // The common miss, a number without a file, is answered from the name index alone.
     name_lookup found = look_up_name(name);
     if (!found.exists) return kFileNotFound;
-    open_found_file(found, mode_input, number);
+    open_found_file(found, mode_input, number, true);
   } catch (const Failure& f) {
     if (f.number != kFileNotFound && f.number != kPathNotFound) throw;
     return f.number;
@@ -443,14 +463,15 @@ Text read_field(int number) {
   Text field;
   int b = next_byte(c);
   if (b == '"') {
+    long nuls = 0;
     for (;;) {
       b = next_byte(c);
       if (b < 0) return field;
       if (b == '"') break;
       if (b == 0)
-        ++c.nul_dropped;
+        drop_nul(c, field, nuls);
       else
-        collect(c, field, static_cast<unsigned char>(b));
+        collect(c, field, nuls, static_cast<unsigned char>(b));
     }
     take_field_end(c);
     return field;
@@ -522,6 +543,7 @@ void read_line_into(int number, Text& line) {
   put_back(c);
   line.clear();
   int previous = -1;  // the byte before, for the rule that a CR right after an LF is kept
+  long nuls = 0;
   for (;;) {
     if (c.end_mark || !refill(c)) {
       c.end_mark = true;
@@ -534,8 +556,7 @@ void read_line_into(int number, Text& line) {
     const unsigned char* q = first_line_byte(p, e);
     while (q < e && *q == kLF) q = first_line_byte(q + 1, e);
     if (q > p) {
-      if (line.size() + static_cast<size_t>(q - p) > static_cast<size_t>(kTextLimit))
-        fail_too_long(c);
+      check_length(c, line, nuls, static_cast<size_t>(q - p));
       line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
       previous = q[-1];
       c.pos += static_cast<size_t>(q - p);
@@ -548,12 +569,12 @@ void read_line_into(int number, Text& line) {
     }
     if (b == 0) {
       previous = 0;
-      ++c.nul_dropped;
+      drop_nul(c, line, nuls);
       continue;
     }
     // b is a CR.
     if (previous == kLF) {
-      collect(c, line, kCR);
+      collect(c, line, nuls, kCR);
       previous = kCR;
       continue;
     }

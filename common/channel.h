@@ -9,7 +9,9 @@
 //   "File already open"        channel in use; output/append of a file open on any channel
 //   "Bad file mode"            a write on an input channel; at_end on an output/append channel
 //   "Input past end of file"   a read that finds the end first, or a read of an output channel
-//   "Out of string space"      a line or field longer than 32767 bytes
+//   "Out of string space"      a line or field longer than 32767 bytes, the NUL bytes dropped
+//                              from it counted too
+//   "Path/File access error"   an input that is not a regular file; a link opened for writing
 //   system failures            as failure_from_system_error maps them; a short write "Disk full"
 #pragma once
 
@@ -20,13 +22,15 @@
 enum channel_mode { mode_input, mode_output, mode_append };
 
 // Opens the file `name` of the current directory (letter case disregarded) on `channel`.
-// Input: the file must exist. Output: created when missing; its content is discarded at the
-// first write-out or close. Append: created when missing; writing starts at the first Ctrl-Z
-// among the file's last 128 bytes, or at its end. When the byte before that place is neither a
-// CR nor an LF (a half line that a killed run left, or a line added by hand without its end),
-// the first bytes written are a CR LF that ends that line, so that every appended line starts a
-// line of its own; a file opened for append and closed without a write is left unchanged. A
-// failed open leaves the channel closed.
+// Input: the file must exist and be a regular file, checked once it is open (a FIFO, a device,
+// a socket or a directory is "Path/File access error", so no read waits or goes on for ever).
+// Output: created when missing; its content is discarded at the first write-out or close.
+// Append: created when missing; writing starts at the first Ctrl-Z among the file's last 128
+// bytes, or at its end. When the byte before that place is neither a CR nor an LF (a half line
+// that a killed run left, or a line added by hand without its end), the first bytes written are
+// a CR LF that ends that line, so that every appended line starts a line of its own; a file
+// opened for append and closed without a write is left unchanged. A failed open leaves the
+// channel closed.
 void open_file(const Text& name, channel_mode mode, int channel);
 
 // Writes out and closes the channel; a channel that is not open is left alone. The channel is
@@ -72,7 +76,10 @@ long copy_usual_lines(int from, int to, bool (*keep)(std::string_view line, cons
 
 // open_file for input that reports a missing file instead of raising it: 0 when the file is
 // open, "File not found" or "Path not found" when it is not there (a file the name index does not
-// know costs no system call and no unwinding). Every other failure is raised.
+// know costs no system call and no unwinding). Every other failure is raised. For the many
+// messages of a scan: a file the listing showed as a regular file is opened on the listing's
+// word, in one system call (file_system.h), where open_file checks every input it opens and
+// refuses one that is not a regular file with "Path/File access error".
 int open_input_file(const Text& name, int channel);
 
 // True when the next read would find no byte: the physical end of the file, or a Ctrl-Z.

@@ -59,12 +59,15 @@ bool line_shape_ok(const std::string& line) {
 }
 
 // The lines of the data before its first Ctrl-Z: a line ends at a CR that does not directly
-// follow an LF, one LF after that CR goes with it, NUL bytes are dropped.
+// follow an LF, one LF after that CR goes with it, NUL bytes are dropped (and counted in
+// `nuls`: they count towards the longest line).
 struct line_model {
   const std::string& data;
   size_t pos = 0;
+  size_t nuls = 0;  // of the last line
   bool at_end() const { return pos >= data.size(); }
   std::string next() {
+    nuls = 0;
     const auto* d = reinterpret_cast<const unsigned char*>(data.data());
     const size_t n = data.size();
     std::string line;
@@ -82,6 +85,7 @@ struct line_model {
       unsigned char b = d[pos++];
       if (b == 0) {
         previous = 0;
+        ++nuls;
         continue;
       }
       if (previous != kLF) {  // b is a CR
@@ -114,7 +118,7 @@ void lines_against_model(const std::string& bytes) {
       return;
     }
     std::string want = model.next();
-    if (want.size() > kLongest) {
+    if (want.size() + model.nuls > kLongest) {
       require(failure == kOutOfStringSpace, "an overlong line is out of string space");
       return;
     }

@@ -43,6 +43,7 @@ step past_end(char op) {
 
 const Text kLong(32767, 'x');
 const Text kTooLong(32768, 'x');
+const Text kNuls(32767, '\0');
 const Text kBlock(16383, 'a');  // with one more byte it fills a 16 KiB read block
 
 const read_case kReadCases[] = {
@@ -68,6 +69,20 @@ const read_case kReadCases[] = {
     {"longest line", kLong + "\r\nz", {{'L', kLong}, {'L', "z"}}},
     {"longest line at the end", kLong, {{'L', kLong}, {'E', "yes"}}},
     {"line too long", kTooLong + "\r\n", {fails('L', kOutOfStringSpace)}},
+    // NUL bytes count towards the longest line or field, so no read takes in more.
+    {"longest line of NUL bytes", kNuls + "\r\nz", {{'L', ""}, {'L', "z"}}},
+    {"NUL bytes make a line too long",
+     kLong.substr(1) + Text(2, '\0') + "\r\n",
+     {fails('L', kOutOfStringSpace)}},
+    {"a zero-filled file",
+     Text(200000, '\0'),
+     {fails('L', kOutOfStringSpace), fails('L', kOutOfStringSpace), {'E', "no"}}},
+    {"a field of NUL bytes", kNuls + ",z", {{'F', ""}, {'F', "z"}}},
+    {"NUL bytes make a field too long", kNuls + "x", {fails('F', kOutOfStringSpace)}},
+    {"NUL bytes make a quoted field too long",
+     "\"" + kNuls + "x\"",
+     {fails('F', kOutOfStringSpace)}},
+    {"NUL bytes make a number too long", kNuls + "1", {fails('N', kOutOfStringSpace)}},
     {"CR LF across a block edge", kBlock + "\r\nb\r\n", {{'L', kBlock}, {'L', "b"}, {'E', "yes"}}},
     {"LF CR across a block edge", kBlock + "\n\rz\r\n", {{'L', kBlock + "\n\rz"}, {'E', "yes"}}},
     {"Ctrl-Z at a block start", kBlock + "\r" + Text(1, kZ), {{'L', kBlock}, {'E', "yes"}}},
