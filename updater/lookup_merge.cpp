@@ -185,11 +185,9 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
     }
     if (!line_taken_by_record) write_line(kNewLookupChannel, line);
   }
-  if (const data_end end = data_end_of(kLookupChannel); data_after_end_mark(end)) {
-    // The records logged so far are put in place nowhere: the log keeps none of them.
-    abandon_channel(kLogChannel);
+  // Lines after a Ctrl-Z would be lost to the new lookup file.
+  if (const data_end end = data_end_of(kLookupChannel); data_after_end_mark(end))
     fail_on_data_after_end_mark(kLookupChannel, end, lines);
-  }
 
   // Tail: the records left when the lookup file ends, still without repeated calls.
   for (; merge_index <= count; merge_index = merge_index + 1) {

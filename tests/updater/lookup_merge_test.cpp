@@ -304,11 +304,17 @@ TEST(Merge, AFullTableGoesEveryRecordToItsPlace) {
 }
 
 // A Ctrl-Z ends the data of the lookup file. One with more than line ends after it would cut
-// off the records after it: the run ends with "Bad file mode" and the line it stands in,
-// before the merge has logged or put in place anything. A Ctrl-Z that only line ends (and
-// more Ctrl-Z bytes) follow stays the end mark, and the new lookup file ends without it.
+// off the records after it: the run ends with "Bad file mode" and the line it stands in, before
+// the new lookup file is put in place, and the log keeps none of the records the merge took
+// before the Ctrl-Z. A Ctrl-Z that only line ends (and more Ctrl-Z bytes) follow stays the end
+// mark, and the new lookup file ends without it.
 TEST(Merge, ACtrlZBeforeTheEndOfTheLookupFile) {
   const std::string z(1, '\x1a');
+  // Long ready records that go before the line " Q9EEE", more of them than the log's buffer
+  // holds: some reach NEWADR.IN before the merge meets the Ctrl-Z.
+  const std::vector<std::string> long_records =
+      numbered_records(400, 5, "." + std::string(300, 'X'));
+  const std::string old_log = crlf({rec(" Q7OLD", ".ID.USA.NA")});
   struct ctrl_z_case {
     const char* what;
     std::string lookup;
@@ -318,20 +324,23 @@ TEST(Merge, ACtrlZBeforeTheEndOfTheLookupFile) {
   const ctrl_z_case cases[] = {
       {"at a line start, a record after it",
        crlf({A0, C1}) + z + crlf({E9}),
-       {D2},
+       {B0},
        "morskale: HLOOKUP.BB: line 3: a Ctrl-Z before the end of the file\n"},
       {"inside a line",
        crlf({A0}) + " Q1" + z + "X",
-       {D2},
+       {B0},
        "morskale: HLOOKUP.BB: line 2: a Ctrl-Z before the end of the file\n"},
       {"the first byte",
        z + crlf({A0}),
        {D2},
        "morskale: HLOOKUP.BB: line 1: a Ctrl-Z before the end of the file\n"},
       {"before a blank",
-       crlf({A0}) + z + " ",
-       {D2},
-       "morskale: HLOOKUP.BB: line 2: a Ctrl-Z before the end of the file\n"},
+       crlf({A0, C1}) + z + " ",
+       {B0},
+       "morskale: HLOOKUP.BB: line 3: a Ctrl-Z before the end of the file\n"},
+      {"with more logged before it than the log's buffer holds",
+       crlf({A0, E9}) + z + crlf({rec(" Q9ZZZ", ".WA.USA.NA")}), long_records,
+       "morskale: HLOOKUP.BB: line 3: a Ctrl-Z before the end of the file\n"},
       {"the last byte", crlf({A0, C1}) + z, {D2}, ""},
       {"Ctrl-Z padding", crlf({A0, C1}) + z + z + z, {D2}, ""},
       {"line ends after it", crlf({A0, C1}) + z + "\r\n" + z + "\n", {D2}, ""},
@@ -339,7 +348,7 @@ TEST(Merge, ACtrlZBeforeTheEndOfTheLookupFile) {
   for (const auto& c : cases) {
     update_station s;
     write_file(s.msg("HLOOKUP.BB"), c.lookup);
-    write_file(s.msg("NEWADR.IN"), crlf({B0}));
+    write_file(s.msg("NEWADR.IN"), old_log);
     s.harvest(c.harvest);
     const std::string harvest = s.file("LOOKUP.IN");
     process_result r = s.run();
@@ -347,7 +356,7 @@ TEST(Merge, ACtrlZBeforeTheEndOfTheLookupFile) {
       EXPECT_EQ(r.status, 0) << c.what << visible(r.out);
       EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, D2})) << c.what;
       EXPECT_EQ(s.file("HLOOKUP.OLD"), c.lookup) << c.what;
-      EXPECT_EQ(s.file("NEWADR.IN"), crlf({B0, D2})) << c.what;
+      EXPECT_EQ(s.file("NEWADR.IN"), old_log + crlf({D2})) << c.what;
       continue;
     }
     EXPECT_EQ(r.status, 1) << c.what;
@@ -357,7 +366,7 @@ TEST(Merge, ACtrlZBeforeTheEndOfTheLookupFile) {
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(s.file("HLOOKUP.BB"), c.lookup) << c.what;
     EXPECT_EQ(s.file("LOOKUP.IN"), harvest) << c.what;
-    EXPECT_EQ(s.file("NEWADR.IN"), crlf({B0})) << c.what;
+    EXPECT_EQ(s.file("NEWADR.IN"), old_log) << c.what;
     EXPECT_FALSE(file_exists(s.msg("HLOOKUP.OLD"))) << c.what;
   }
 }
