@@ -24,11 +24,12 @@ std::string counted(uint64_t n, const char* one, const char* more) {
 
 bool standard_output_written() {
   errno = 0;
-  // A write that failed before leaves the stream's error set; a flush of what is left then
-  // fails again with the system's error.
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  const int error = errno;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return true;
+  // The flush of what is left fails with the system's error (the C library keeps what a failed
+  // write did not take); where an earlier write failed and its bytes went, nothing tells why.
+  const int error = flushed ? 0 : errno;
   std::fprintf(stderr, "morskale: standard output: %s\n",
-               error != 0 ? std::strerror(error) : "a write failed");
+               error != 0 ? std::strerror(error) : "not all that was printed could be written");
   return false;
 }

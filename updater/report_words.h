@@ -18,6 +18,7 @@ std::string counted(uint64_t n, const char* one, const char* more);
 constexpr int kOutputNotWritten = 2;
 
 // Writes out what was printed on standard output. True when all of it reached it; otherwise
-// false, after a line on standard error in the system's words, such as
+// false, after a line on standard error in the system's words where it has them, such as
 //   morskale: standard output: No space left on device
+// ("not all that was printed could be written" where it has not).
 bool standard_output_written();

@@ -433,7 +433,9 @@ TEST(DryRun, StandardOutputThatCannotBeWrittenEndsWithStatusTwo) {
     }
   }
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "morskale: standard output: No space left on device\n");
+  EXPECT_EQ(r.err, windows_programs()
+                       ? "morskale: standard output: not all that was printed could be written\n"
+                       : "morskale: standard output: No space left on device\n");
   EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{});
 }
 

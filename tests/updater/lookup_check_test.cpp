@@ -2,6 +2,7 @@
 // kind of problem, its exit status, and that it leaves every file of the station as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "update_station.h"
@@ -197,7 +198,12 @@ TEST(Check, StandardOutputThatCannotBeWrittenEndsWithStatusTwo) {
     const station_snapshot before = snapshot_of(s);
     process_result r = run_process_writing_to("/dev/full", MORSKALE_PATH, {"--check"}, s.home());
     EXPECT_EQ(r.status, 2) << visible(lookup);
-    EXPECT_EQ(r.err, "morskale: standard output: No space left on device\n") << visible(lookup);
+    // The Windows C library keeps no failed bytes to flush again, so no error number says why.
+    const char* wine = std::getenv("STATION_WINE_PROGRAMS");
+    EXPECT_EQ(r.err, wine && *wine
+                         ? "morskale: standard output: not all that was printed could be written\n"
+                         : "morskale: standard output: No space left on device\n")
+        << visible(lookup);
     EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{});
   }
 }
