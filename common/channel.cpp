@@ -507,15 +507,15 @@ Text read_line(int number) {
 
 namespace {
 
-// The usual line: ended by a CR within the buffer, with no LF, NUL or Ctrl-Z before it, and the
-// byte after the CR in the buffer too and no Ctrl-Z (which would end the data there). Takes it
-// and returns it as a view into the buffer, or returns false and takes nothing; read_line_into
-// reads any other line the long way, to the same result.
+// The usual line: ended by a CR within the buffer, with no control byte before it (no LF, NUL,
+// Ctrl-Z, TAB ...), and the byte after the CR in the buffer too and no Ctrl-Z (which would end
+// the data there). Takes it and returns it as a view into the buffer, or returns false and takes
+// nothing; read_line_into reads any other line the long way, to the same result.
 bool take_plain_line(channel& c, std::string_view* line) {
   if (c.end_mark || c.pos >= c.len) return false;
   const unsigned char* p = c.buffer.data() + c.pos;
   const unsigned char* e = c.buffer.data() + c.len;
-  const unsigned char* q = first_line_byte(p, e);
+  const unsigned char* q = first_control_byte(p, e);
   if (e - q < 2 || q[0] != kCR || q[1] == kCtrlZ || q - p > kTextLimit) return false;
   *line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
   c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
@@ -550,11 +550,12 @@ void read_line_into(int number, Text& line) {
       c.line_cut = true;
       break;
     }
-    // Take the run of ordinary bytes in one piece; an LF belongs to the run.
+    // Take the run of bytes up to the next CR, NUL or Ctrl-Z in one piece: the other control
+    // bytes, an LF too, belong to it.
     const unsigned char* p = c.buffer.data() + c.pos;
     const unsigned char* e = c.buffer.data() + c.len;
-    const unsigned char* q = first_line_byte(p, e);
-    while (q < e && *q == kLF) q = first_line_byte(q + 1, e);
+    const unsigned char* q = first_control_byte(p, e);
+    while (q < e && *q != kCR && *q != 0 && *q != kCtrlZ) q = first_control_byte(q + 1, e);
     if (q > p) {
       check_length(c, line, nuls, static_cast<size_t>(q - p));
       line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
@@ -593,8 +594,8 @@ long copy_usual_lines(int from, int to, bool (*keep)(std::string_view line, cons
   const unsigned char* p = start;
   long lines = 0;
   while (p < e) {
-    const unsigned char* q = first_line_byte(p, e);
-    if (e - q < 2 || q[0] != kCR || q[1] != kLF || q - p > kTextLimit) break;
+    const unsigned char* q = first_control_byte(p, e);
+    if (e - q < 2 || std::memcmp(q, "\r\n", 2) != 0 || q - p > kTextLimit) break;
     if (!keep(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p)),
               context))
       break;

@@ -67,10 +67,10 @@ std::string_view read_line_view(int channel, Text& scratch);
 // `keep(line, context)` accepts each, and returns how many it copied: the fast way through the
 // many lines of a long file that a program passes on as they are, in one piece per run of
 // lines. A line is copied only when it is a usual one: it lies whole in the input buffer, is
-// ended by CR LF and holds no LF, NUL or Ctrl-Z. It stops before the first line that is not,
-// or that `keep` refuses (`keep` sees the line without its CR LF); the caller reads that one
-// as usual. What the two files hold afterwards is what read_line followed by write_line, line
-// by line, would give.
+// ended by CR LF and holds no byte below 27 (no LF, NUL, Ctrl-Z, TAB ...). It stops before the
+// first line that is not, or that `keep` refuses (`keep` sees the line without its CR LF); the
+// caller reads that one as usual. What the two files hold afterwards is what read_line followed by
+// write_line, line by line, would give.
 long copy_usual_lines(int from, int to, bool (*keep)(std::string_view line, const void* context),
                       const void* context);
 

@@ -311,8 +311,8 @@ std::pair<int, long> pass_on(bool copy_runs) {
 }
 
 // The copy of the usual lines leaves what reading and writing them one by one leaves, and takes
-// exactly the lines it may: whole in the buffer, ended by CR LF, without LF, NUL or Ctrl-Z,
-// and passing the caller's test.
+// exactly the lines it may: whole in the buffer, ended by CR LF, without a control byte (LF,
+// NUL, Ctrl-Z, TAB ...), and passing the caller's test.
 TEST_F(ChannelFile, CopiedLinesAreWhatReadingAndWritingThemGives) {
   Text many;  // lines across the first small block and the large ones after it
   for (int i = 0; i < 5000; ++i) many += (i % 7 ? "line " : "!line ") + std::to_string(i) + "\r\n";
@@ -333,7 +333,8 @@ TEST_F(ChannelFile, CopiedLinesAreWhatReadingAndWritingThemGives) {
       {"Ctrl-Z inside a line", "a\r\nb\x1a\r\n", 1, 0},
       {"Ctrl-Z after a CR", "a\r\x1a\n", 0, 0},
       {"no line end at the end", "a\r\nb", 1, 0},
-      {"TAB and other control bytes stay in a copied line", "a\tb\x0b\x7f\r\n", 1, 0},
+      {"a TAB, read by the caller", "a\tb\r\nc\r\n", 1, 0},
+      {"another control byte, read by the caller", "a\x0b\x7f\r\nc\r\n", 1, 0},
       {"many lines over several blocks", many, 5000 - 715, 2},
       {"the longest line", Text(20000, 'q') + "\r\n" + kLong + "\r\nz\r\n", 3, 1},
       {"a line too long is not copied", Text(20000, 'q') + "\r\n" + kTooLong + "\r\nz\r\n", 1, 1},
