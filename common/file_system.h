@@ -64,6 +64,12 @@ struct file_system {
   int (*make_scratch_directory)(const char* prefix, char* path, unsigned long capacity);
   // Removes an empty directory.
   int (*remove_directory)(const char* directory);
+  // When the file `name` (after following links) was last changed, in seconds since 1970, into
+  // `seconds`. -ENOENT when there is no such name; -ENOLINK when `name` is a symbolic link that
+  // leads nowhere.
+  int (*modified_time)(const char* name, long long* seconds);
+  // The system's clock, in seconds since 1970 (tests set it).
+  long long (*clock)();
 };
 
 // The table in use. Starts as the real one; tests may change entries and must put them back.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "file_system.h"
 
@@ -189,6 +190,22 @@ int posix_remove_directory(const char* directory) {
   return ::rmdir(directory) < 0 ? -errno : 0;
 }
 
+int posix_modified_time(const char* name, long long* seconds) {
+  struct stat st;
+  if (::stat(name, &st) < 0) {
+    const int error = errno;
+    // A name there that leads nowhere is a link to a file that is not there.
+    if (error == ENOENT && ::lstat(name, &st) == 0) return -ENOLINK;
+    return -error;
+  }
+  *seconds = static_cast<long long>(st.st_mtime);
+  return 0;
+}
+
+long long posix_clock() {
+  return static_cast<long long>(std::time(nullptr));
+}
+
 const file_system kReal = {posix_open,
                            posix_read,
                            posix_write,
@@ -205,7 +222,9 @@ const file_system kReal = {posix_open,
                            posix_try_lock_directory,
                            posix_unlock_directory,
                            posix_make_scratch_directory,
-                           posix_remove_directory};
+                           posix_remove_directory,
+                           posix_modified_time,
+                           posix_clock};
 
 }  // namespace
 

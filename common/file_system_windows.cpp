@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,35 @@ int windows_remove_directory(const char* directory) {
   return RemoveDirectoryW(w.c_str()) ? 0 : last_error();
 }
 
+// Opening for its attributes follows links, as opening for reading does.
+int windows_modified_time(const char* name, long long* seconds) {
+  std::wstring w = wide(name);
+  if (w.empty()) return -ENOENT;
+  HANDLE h = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A name there that leads nowhere is a link to a file that is not there.
+    if ((code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) &&
+        GetFileAttributesW(w.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return -ENOLINK;
+    return error_from(code);
+  }
+  FILETIME written;
+  const bool got = GetFileTime(h, nullptr, nullptr, &written);
+  const DWORD code = GetLastError();
+  CloseHandle(h);
+  if (!got) return error_from(code);
+  // File times count 100-nanosecond steps from 1601.
+  const uint64_t steps = (uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+  *seconds = (static_cast<long long>(steps) - 116444736000000000LL) / 10000000;
+  return 0;
+}
+
+long long windows_clock() {
+  return static_cast<long long>(std::time(nullptr));
+}
+
 const file_system kReal = {windows_open,
                            windows_read,
                            windows_write,
@@ -442,7 +472,9 @@ const file_system kReal = {windows_open,
                            windows_try_lock_directory,
                            windows_unlock_directory,
                            windows_make_scratch_directory,
-                           windows_remove_directory};
+                           windows_remove_directory,
+                           windows_modified_time,
+                           windows_clock};
 
 // Working directories saved by save_working_directory, by handle; an empty one is free.
 std::vector<std::wstring> g_saved_directories;

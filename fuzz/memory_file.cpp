@@ -131,6 +131,15 @@ int m_remove_directory(const char*) {
   return -ENOENT;
 }
 
+int m_modified_time(const char*, long long* seconds) {
+  *seconds = 0;
+  return 0;
+}
+
+long long m_clock() {
+  return 0;
+}
+
 const file_system kMemory = {m_open,
                              m_read,
                              m_write,
@@ -147,7 +156,9 @@ const file_system kMemory = {m_open,
                              m_try_lock_directory,
                              m_unlock_directory,
                              m_make_scratch_directory,
-                             m_remove_directory};
+                             m_remove_directory,
+                             m_modified_time,
+                             m_clock};
 
 }  // namespace
 

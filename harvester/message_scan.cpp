@@ -1,10 +1,12 @@
 #include "message_scan.h"
 
+#include <cerrno>
 #include <optional>
 #include <vector>
 
 #include "channel.h"
 #include "failure.h"
+#include "file_system.h"
 #include "harvest_channels.h"
 #include "name_index.h"
 #include "number.h"
@@ -26,6 +28,9 @@ struct scan_state {
   // messages may lack a message and hold a later one: before the scan reads past these numbers,
   // it asks whether each message is there after all.
   std::vector<float> not_found;
+  // The first message of the run that the station may still be writing (see
+  // read_message_head): the number the run writes back, so that the next run reads it again.
+  std::optional<float> unfinished;
 };
 
 // Looks for a first message in steps of 25 from 1; sets the start and the miss limit.
@@ -56,12 +61,40 @@ std::optional<float> first_message_there_after_all(scan_state& s) {
   return found;
 }
 
+// Ends the run when message `name`, which could not be opened for want of a file, is there as
+// a symbolic link that leads nowhere (a link onto a volume not mounted, say): skipping it as a
+// missing message would lose it for good.
+void fail_if_a_link_to_nothing(const Text& name) {
+  const name_lookup found = look_up_name(name);
+  long long changed = 0;
+  if (found.exists && fs.modified_time(found.spelling.c_str(), &changed) == -ENOLINK)
+    fail_described(kPathFileAccessError, found.spelling, "a symbolic link that leads nowhere");
+}
+
+// Whether the message open on kMessageChannel was changed within the last ten minutes (either
+// way: a share's clock may run a few minutes ahead).
+bool changed_lately() {
+  constexpr long long kLately = 10 * 60;
+  const Text name = channel_file_name(kMessageChannel);
+  long long changed = 0;
+  const int r = fs.modified_time(name.c_str(), &changed);
+  if (r == -ENOENT) return false;  // gone since it was opened: nothing more will come
+  if (r < 0) fail_system_on(-r, name);
+  const long long age = fs.clock() - changed;
+  return age < kLately && age > -kLately;
+}
+
 // Reads the route lines at the head of message m, open on kMessageChannel, and closes it.
-// Returns true when the station table is full.
+// Returns true when the station table is full. A message whose data end inside its route lines
+// (an empty one too) may be one the station is still writing: when it was changed lately, it
+// is the run's unfinished message, unless an earlier one is.
 bool read_message_head(scan_state& s, harvest_table& table, float m) {
   for (;;) {
     at_statement(st_read_message);
-    if (at_end(kMessageChannel)) break;
+    if (at_end(kMessageChannel)) {
+      if (!s.unfinished && changed_lately()) s.unfinished = m;
+      break;
+    }
     // A view into the channel's buffer, valid until the next read of the message.
     const std::string_view line = read_line_view(kMessageChannel, s.line);
     s.miss_counter = 0;
@@ -85,8 +118,12 @@ void scan(scan_state& s, harvest_table& table) {
     bool missed = false;
     try {
       at_statement(st_open_message);
-      if (int open_failure = open_input_file(message_file_name(m), kMessageChannel)) {
-        if (open_failure == kFileNotFound) s.not_found.push_back(m);
+      const Text name = message_file_name(m);
+      if (int open_failure = open_input_file(name, kMessageChannel)) {
+        if (open_failure == kFileNotFound) {
+          fail_if_a_link_to_nothing(name);
+          s.not_found.push_back(m);
+        }
         missed = true;
       } else if (std::optional<float> n = first_message_there_after_all(s)) {
         // Back to that number; the misses from it up to m are counted again on the way.
@@ -142,5 +179,5 @@ float scan_messages(float stored_number, harvest_table& table) {
     s.start_number = stored_number;
   }
   scan(s, table);
-  return s.last_message_number;
+  return s.unfinished ? *s.unfinished : s.last_message_number;
 }

@@ -19,6 +19,9 @@ Text message_file_name(float n);
 bool is_miss(int failure_number);
 
 // Scans from `stored_number` (0: probe first) with the harvest file open on kHarvestChannel,
-// capturing into `table`. Returns the last message number: the number of the last message from
-// which a line was read in this run, 0 when none was.
+// capturing into `table`. Returns the number the next run starts from: the last message number
+// (the number of the last message from which a line was read in this run, 0 when none was),
+// or, when the run met a message that the station may still be writing (empty or ending inside
+// its route lines, and changed within the last ten minutes), the number of the first such
+// message, so that the next run reads it again whole.
 float scan_messages(float stored_number, harvest_table& table);

@@ -272,6 +272,8 @@ const hostile_case kCases[] = {
     {"a message with LF-only line ends is never harvested",
      [](hostile_station& s) {
        write_file(s.msg("BB22.MSG"), route("QX0LFA") + "\n" + route("QX0LFB") + "\n");
+       // One route line to its end, as a message still being written: an old one is taken.
+       written_an_hour_ago(s.msg("BB22.MSG"));
        write_file(s.msg("BB23.MSG"), crlf({route("QX0AFT")}));
      },
      kNormal, kNormal,

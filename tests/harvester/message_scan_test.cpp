@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 #include "fault_seam.h"
@@ -27,6 +28,13 @@ std::string call_of(int n) {
   return buf;
 }
 
+// The seam's clock during a run: an hour after the real one, so that the messages a test writes
+// count as written long ago, or g_now when a test sets it.
+long long g_now = 0;
+long long test_clock() {
+  return g_now ? g_now : static_cast<long long>(std::time(nullptr)) + 3600;
+}
+
 struct harvest_station : station {
   void message(float n, const std::vector<std::string>& lines) {
     write_file(msg(message_file_name(n)), crlf(lines));
@@ -37,7 +45,13 @@ struct harvest_station : station {
       message(static_cast<float>(n), {route(call_of(n)), "From: X", "", "text"});
   }
   void stored(const std::string& bytes) { write_file(msg("MSGNO.FIL"), bytes); }
-  process_result run() { return run_in_process(talviren_main, home()); }
+  process_result run() {
+    const auto real_clock = fs.clock;
+    fs.clock = test_clock;
+    process_result r = run_in_process(talviren_main, home());
+    fs.clock = real_clock;
+    return r;
+  }
   std::string lookup_in() const { return read_file(msg("LOOKUP.IN")).value_or("<missing>"); }
   std::string msgno() const { return read_file(msg("MSGNO.FIL")).value_or("<missing>"); }
 };
@@ -422,19 +436,127 @@ TEST(MessageScan, AMessageReplacedAfterTheListingIsReadWithoutWaiting) {
   }
 }
 
-TEST(MessageScan, DirectoryInTheNumberingEndsTheRunWithAReport) {
+// A message "file" that cannot be a message ends the run: the station must mend it, and skipping
+// it would lose the message for good (a link onto a volume not mounted, say).
+TEST(MessageScan, AMessageThatCannotBeReadEndsTheRunWithAReport) {
+  struct unreadable_case {
+    const char* what;
+    void (*make)(const std::string& path);
+    std::string err;
+  };
+  const unreadable_case cases[] = {
+      {"a directory", [](const std::string& p) { make_dir(p); },
+       "talviren: BB2.MSG: Is a directory\n"},
+      {"a symbolic link that leads nowhere",
+       [](const std::string& p) { ASSERT_EQ(::symlink("gone/BB2.MSG", p.c_str()), 0); },
+       "talviren: BB2.MSG: a symbolic link that leads nowhere\n"},
+  };
+  for (const auto& c : cases) {
+    harvest_station s;
+    s.stored(" 1 \r\n");
+    s.messages(1, 1);
+    c.make(s.msg("BB2.MSG"));
+    s.messages(3, 3);
+    process_result r = s.run();
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out,
+              "\r\nPath/File access error in line 70 of module TALVIREN at address 1A01:0046\r\n")
+        << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(visible(s.msgno()), visible(" 1 \r\n")) << c.what;  // not moved past it
+    // What the harvest channel held when the run failed is written out, as whole lines.
+    EXPECT_EQ(visible(s.lookup_in()), visible(routes(1, 1))) << c.what;
+  }
+}
+
+// A message that is empty or ends inside its route lines may be one the station is still
+// writing. Changed within the last ten minutes (by the seam's clock), its number is what the run
+// writes back, and the run harvests what follows; older, it is taken as it is.
+TEST(MessageScan, AMessageStillBeingWrittenIsReadAgainByTheNextRun) {
+  struct unfinished_case {
+    const char* what;
+    std::string bb2, bb3;  // messages 1 and 4 are whole
+    long long clock;       // seconds after the messages were written
+    std::string want_msgno;
+    std::vector<std::string> harvested;  // from messages 2 and 3
+    bool bb2_old = false;                // BB2.MSG written an hour before the others
+  };
+  const std::string r2 = route("QX0TWO"), r3 = route("QX0TRE"), bb3 = crlf({r3, "Body"});
+  const unfinished_case cases[] = {
+      {"empty, just written", "", bb3, 0, " 2 \r\n", {r3}},
+      {"empty, written ten minutes ago", "", bb3, 601, " 4 \r\n", {r3}},
+      {"route lines only", crlf({r2}), bb3, 599, " 2 \r\n", {r2, r3}},
+      {"inside a route line", r2.substr(0, 20), bb3, 0, " 2 \r\n", {r2.substr(0, 20), r3}},
+      {"a line after the route lines", crlf({r2, "From: X"}), bb3, 0, " 4 \r\n", {r2, r3}},
+      {"a line after them, still without its end", crlf({r2}) + "Fro", bb3, 0, " 4 \r\n", {r2, r3}},
+      {"a Ctrl-Z after the route lines", crlf({r2}) + "\x1a", bb3, 0, " 2 \r\n", {r2, r3}},
+      {"the first of two", crlf({r2}), "", 0, " 2 \r\n", {r2}},
+      {"the later of two, the first old", crlf({r2}), "", 0, " 3 \r\n", {r2}, true},
+      // A share's clock may run a few minutes ahead of the station's.
+      {"changed minutes ahead of the clock", "", bb3, -300, " 2 \r\n", {r3}},
+      {"changed an hour ahead of the clock", "", bb3, -3600, " 4 \r\n", {r3}},
+  };
+  for (const auto& c : cases) {
+    harvest_station s;
+    s.stored(" 1 \r\n");
+    s.messages(1, 1);
+    write_file(s.msg("BB2.MSG"), c.bb2);
+    write_file(s.msg("BB3.MSG"), c.bb3);
+    s.messages(4, 4);
+    const long long written = std::time(nullptr);
+    if (c.bb2_old) written_an_hour_ago(s.msg("BB2.MSG"));
+    g_now = written + c.clock;
+    process_result r = s.run();
+    g_now = 0;
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.out << r.err;
+    EXPECT_EQ(visible(s.msgno()), visible(c.want_msgno)) << c.what;
+    // The run harvests every route line it read, the unfinished message's too.
+    std::vector<std::string> want = {route(call_of(1))};
+    want.insert(want.end(), c.harvested.begin(), c.harvested.end());
+    want.push_back(route(call_of(4)));
+    EXPECT_EQ(visible(s.lookup_in()), visible(crlf(want))) << c.what;
+  }
+}
+
+// The station writes BB2.MSG in place while BB3.MSG is already there: the first run finds it
+// empty and the next reads it whole, so its station reaches the lookup file. Both programs as
+// built, on the real clock.
+TEST(MessageScan, AMessageFoundEmptyReachesTheLookupFileOnceWritten) {
+  harvest_station s;
+  write_file(s.msg("HLOOKUP.BB"), "");
+  s.message(1, {route("QX0ONE"), "From: X", "", "text"});
+  s.message(2, {});
+  s.message(3, {route("QX0TRE"), "From: X", "", "text"});
+  process_result first = run_process(TALVIREN_PATH, {}, s.home());
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_EQ(visible(s.msgno()), visible(" 2 \r\n"));
+  s.message(2, {route("QX0TWO"), route("QX0TRE"), "From: X", "", "text"});
+  process_result second = run_process(TALVIREN_PATH, {}, s.home());
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_EQ(visible(s.msgno()), visible(" 3 \r\n"));
+  process_result update = run_process(MORSKALE_PATH, {}, s.home());
+  EXPECT_EQ(update.status, 0) << update.out << update.err;
+  const std::string lookup = read_file(s.msg("HLOOKUP.BB")).value_or("");
+  EXPECT_EQ(lines_of(lookup),
+            (std::vector<std::string>{"QX0ONE      .CA.USA.NA", "QX0TRE      .CA.USA.NA",
+                                      "QX0TWO      .CA.USA.NA"}))
+      << visible(lookup);
+}
+
+// The time of a message that may be unfinished is asked of the disk; a disk that cannot tell
+// ends the run.
+TEST(MessageScan, AFailureToTellWhenAMessageChangedEndsTheRun) {
   harvest_station s;
   s.stored(" 1 \r\n");
   s.messages(1, 1);
-  make_dir(s.msg("BB2.MSG"));
-  s.messages(3, 3);
+  s.message(2, {});
+  install_fault_seam({op_mtime, 1, EIO});
   process_result r = s.run();
+  remove_fault_seam();
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\r\nPath/File access error in line "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" of module TALVIREN at address "), std::string::npos) << r.out;
-  EXPECT_EQ(visible(s.msgno()), visible(" 1 \r\n"));  // not moved past what was not read
-  // What the harvest channel held when the run failed is written out, as whole lines.
-  EXPECT_EQ(visible(s.lookup_in()), visible(routes(1, 1)));
+  EXPECT_NE(r.out.find("\r\nDisk-media error in line 71 "), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "talviren: BB2.MSG: Input/output error\n");
+  EXPECT_EQ(visible(s.msgno()), visible(" 1 \r\n"));
 }
 
 // The number of the first call of `op` on `name` in a fault-free run of the station.

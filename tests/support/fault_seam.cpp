@@ -131,13 +131,19 @@ int f_scratch(const char* prefix, char* path, unsigned long capacity) {
 int f_rmdir(const char* d) {
   return hit(op_rmdir, d) ? -g_plan.error : real().remove_directory(d);
 }
+int f_mtime(const char* name, long long* seconds) {
+  return hit(op_mtime, name) ? -g_plan.error : real().modified_time(name, seconds);
+}
+long long f_clock() {
+  return real().clock();
+}
 
 }  // namespace
 
 const char* operation_name(fs_operation op) {
   static const char* const kNames[] = {
-      "open",   "read",  "write", "seek",      "truncate", "sync", "close",   "rename",
-      "unlink", "chdir", "list",  "writeback", "link",     "lock", "scratch", "rmdir"};
+      "open",  "read", "write",     "seek", "truncate", "sync",    "close", "rename", "unlink",
+      "chdir", "list", "writeback", "link", "lock",     "scratch", "rmdir", "mtime"};
   return op < op_count_of_operations ? kNames[op] : "?";
 }
 
@@ -152,9 +158,9 @@ void install_fault_seam(const fault_plan& plan) {
     start_disk_record();
   else
     stop_disk_record();
-  fs = file_system{f_open,      f_read,     f_write,  f_seek,    f_truncate, f_sync,
-                   f_writeback, f_close,    f_rename, f_unlink,  f_chdir,    f_list,
-                   f_link,      f_try_lock, f_unlock, f_scratch, f_rmdir};
+  fs = file_system{f_open,   f_read,    f_write,  f_seek,  f_truncate, f_sync, f_writeback,
+                   f_close,  f_rename,  f_unlink, f_chdir, f_list,     f_link, f_try_lock,
+                   f_unlock, f_scratch, f_rmdir,  f_mtime, f_clock};
 }
 
 void remove_fault_seam() {

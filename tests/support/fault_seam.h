@@ -26,6 +26,7 @@ enum fs_operation {
   op_lock,
   op_scratch,  // make_scratch_directory
   op_rmdir,
+  op_mtime,  // modified_time
   op_count_of_operations
 };
 

@@ -182,12 +182,15 @@ station_snapshot snapshot_of(const station& s) {
   return r;
 }
 
-void age(const station& s) {
+void written_an_hour_ago(const std::string& path) {
   const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  utimensat(AT_FDCWD, path.c_str(), hour_ago, 0);
+}
+
+void age(const station& s) {
   for (const std::string& dir : {s.msgs(), s.home()}) {
-    for (const std::string& name : list_dir(dir))
-      utimensat(AT_FDCWD, (dir + "/" + name).c_str(), hour_ago, 0);
-    utimensat(AT_FDCWD, dir.c_str(), hour_ago, 0);
+    for (const std::string& name : list_dir(dir)) written_an_hour_ago(dir + "/" + name);
+    written_an_hour_ago(dir);
   }
 }
 

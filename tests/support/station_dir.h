@@ -56,6 +56,9 @@ station_snapshot snapshot_of(const station& s);
 // Puts every time of the station an hour back, so that any change would show in it.
 void age(const station& s);
 
+// Puts the times of one file an hour back (a message written long ago).
+void written_an_hour_ago(const std::string& path);
+
 // What differs between two snapshots, one line each ("HLOOKUP.NEW was created", ...); empty when
 // nothing does.
 std::vector<std::string> changes_between(const station_snapshot& before,
