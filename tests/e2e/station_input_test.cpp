@@ -182,7 +182,9 @@ TEST(StationInput, AFileSwappedForAFifoOrADeviceIsRefusedOrReadWithoutWaiting) {
       EXPECT_EQ(visible(s.file("LOOKUP.IN")),
                 visible(crlf({route("QX9ZZZ"), route("QX0AAA"), route("QX2BBB")})))
           << what;
-      EXPECT_EQ(s.file("MSGNO.FIL"), " 3 \r\n") << what;
+      // A FIFO reads as an empty message, just made: one the station may still be writing,
+      // whose number the run keeps.
+      EXPECT_EQ(s.file("MSGNO.FIL"), &c.kind == &kFifo ? " 2 \r\n" : " 3 \r\n") << what;
     }
   }
 }
