@@ -36,7 +36,6 @@ struct channel {
   size_t len = 0;  // input: bytes in the buffer; output: bytes waiting to be written out
   bool end_mark = false;
   size_t block = 0;          // input: bytes asked for by one read
-  bool cut_pending = false;  // output: the former content is still to be discarded
   bool created = false;      // output, append: the open made the file
   bool line_to_end = false;  // append: the file's last line lacks its line end, which goes
                              // before the first bytes written
@@ -140,14 +139,6 @@ void put_back(channel& c) {
 // and the rest waits for the next write-out, so that a crash between two write-outs leaves
 // whole lines; a full buffer always holds an LF, as no line is longer than half of it.
 void write_out(channel& c, bool whole_lines = false) {
-  if (c.cut_pending) {
-    c.cut_pending = false;
-    int r = fs.truncate(c.fd, 0);
-    if (r < 0) {
-      c.len = 0;
-      fail_system(r, c.name);
-    }
-  }
   if (c.len == 0) return;
   size_t n = c.len;
   while (whole_lines && n > 0 && c.buffer[n - 1] != kLF) --n;
@@ -300,6 +291,9 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number,
   if (fd == -ELOOP && mode != mode_input)
     fail_described(kPathFileAccessError, spelling,
                    "a symbolic link, which is never written through");
+  if (fd == -EMLINK && mode == mode_append)
+    fail_described(kPathFileAccessError, spelling,
+                   "has a second name (a hard link), which is never written through");
   fail_system(fd, spelling);
 }
 
@@ -372,14 +366,22 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number,
   // before the file is opened, so that running out of memory leaves no channel half open.
   if (c.buffer.size() < kOutputBlock) c.buffer.resize(kOutputBlock);
 
+  // A file for output is made new, never written through the name of another: the old one goes
+  // first (a second name of another file, a link or a file of its own alike).
+  if (mode == mode_output && found.exists) {
+    int r = fs.unlink(found.spelling.c_str());
+    if (r < 0 && r != -ENOENT) fail_system(r, found.spelling);
+    note_file_removed(found.spelling);
+  }
   const open_kind kind = mode == mode_output                        ? open_writing
                          : mode == mode_append                      ? open_updating
                          : on_listings_word && found.listed_regular ? open_reading_listed
                                                                     : open_reading;
   int fd = fs.open(found.spelling.c_str(), kind);
   if (fd < 0) fail_open(found.spelling, mode, fd);
-  if (!found.exists) note_file_created(found.spelling);
-  c.created = !found.exists;
+  const bool created = !found.exists || mode == mode_output;
+  if (created) note_file_created(found.spelling);
+  c.created = created;
   const append_point at = mode == mode_append ? append_start(fd, found.spelling) : append_point{};
 
   c.open = true;
@@ -390,7 +392,6 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number,
   c.pos = 0;
   c.len = 0;
   c.end_mark = false;
-  c.cut_pending = mode == mode_output;
   c.line_to_end = at.within_line;
   c.file_pos = at.start;
   c.lines_end = at.start;

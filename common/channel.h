@@ -2,8 +2,9 @@
 //
 // Lines written end with CR LF. A read line ends at a CR (with one LF directly after it); an LF
 // elsewhere does not end a line. A Ctrl-Z (byte 26) ends the data of a file being read. Written
-// bytes collect in the channel's buffer and reach the file when the buffer is full and at close;
-// a file opened for output is cut to length zero only at its first write-out or its close.
+// bytes collect in the channel's buffer and reach the file when the buffer is full and at close.
+// Nothing is written through a link: a file opened for output is always a new file, and a file
+// with a second name (a hard link) or a symbolic link is not opened for append.
 // Every primitive fails with the numbered failures of failure.h:
 //   "Bad file name or number"  channel outside 1..255, empty name, channel not open
 //   "File already open"        channel in use; output/append of a file open on any channel
@@ -24,13 +25,15 @@ enum channel_mode { mode_input, mode_output, mode_append };
 // Opens the file `name` of the current directory (letter case disregarded) on `channel`.
 // Input: the file must exist and be a regular file, checked once it is open (a FIFO, a device,
 // a socket or a directory is "Path/File access error", so no read waits or goes on for ever).
-// Output: created when missing; its content is discarded at the first write-out or close.
-// Append: created when missing; writing starts at the first Ctrl-Z among the file's last 128
-// bytes, or at its end. When the byte before that place is neither a CR nor an LF (a half line
-// that a killed run left, or a line added by hand without its end), the first bytes written are
-// a CR LF that ends that line, so that every appended line starts a line of its own; a file
-// opened for append and closed without a write is left unchanged. A failed open leaves the
-// channel closed.
+// Output: a file of that name is deleted, whatever it is (a second name of another file, a
+// link), and a new empty one created in its place, exclusively: a name taken again meanwhile
+// fails ("Path/File access error"), and a directory is not deleted. Append: created when missing;
+// a symbolic link or a file with a second name fails with "Path/File access error". Writing
+// starts at the first Ctrl-Z among the file's last 128 bytes, or at its end. When the byte before
+// that place is neither a CR nor an LF (a half line that a killed run left, or a line added by
+// hand without its end), the first bytes written are a CR LF that ends that line, so that every
+// appended line starts a line of its own; a file opened for append and closed without a write is
+// left unchanged. A failed open leaves the channel closed.
 void open_file(const Text& name, channel_mode mode, int channel);
 
 // Writes out and closes the channel; a channel that is not open is left alone. The channel is
@@ -92,7 +95,6 @@ void write_line(int channel, std::string_view t);
 void write_number_line(int channel, float x);
 
 // Writes out the buffer of an output or append channel and brings the file to stable storage.
-// The cut of a file opened for output happens first if it is still due.
 void sync_file(int channel);
 
 // Brings the entries of the current directory (creations, renames, removals) to stable storage.

@@ -95,6 +95,7 @@ int failure_from_system_error(int error_number) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case EBUSY:  // in use by another program (a sharing violation on Windows)
       return kPermissionDenied;
     case ENOSPC:
 #ifdef EDQUOT  // a quota is a full disk; Windows reports it as one (windows_error.h)

@@ -82,7 +82,7 @@ unsigned long format_failure_line(char* out, unsigned long capacity, const Failu
                                   const char* executable);
 
 // The failure a system error number (errno value) stands for: ENOENT "File not found", ENOTDIR
-// "Path not found", EACCES/EPERM/EROFS "Permission denied", ENOSPC/EDQUOT "Disk full",
+// "Path not found", EACCES/EPERM/EROFS/EBUSY "Permission denied", ENOSPC/EDQUOT "Disk full",
 // EMFILE/ENFILE "Too many files", EIO "Disk-media error", ENXIO/ENODEV "Disk not ready",
 // anything else "Path/File access error".
 int failure_from_system_error(int error_number);

@@ -1,6 +1,7 @@
 #include "file_ops.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "failure.h"
 #include "file_system.h"
@@ -18,12 +19,19 @@ void remove_file_if_present(const Text& name) {
   note_file_removed(found.spelling);
 }
 
+void check_removable(const Text& name) {
+  name_lookup found = look_up_name(name);
+  if (!found.exists) return;
+  int r = fs.check_replaceable(found.spelling.c_str());
+  if (r < 0) fail_system_on(-r, found.spelling);
+}
+
 bool link_file(const Text& from, const Text& to) {
   name_lookup source = look_up_name(from);
   if (!source.exists) fail_on(kFileNotFound, source.spelling, ENOENT);
   name_lookup target = look_up_name(to);
   int r = fs.link(source.spelling.c_str(), target.spelling.c_str());
-  if (r == -EPERM || r == -EXDEV || r == -EOPNOTSUPP || r == -ENOSYS) return false;
+  if (r == -EPERM || r == -EXDEV || r == -EOPNOTSUPP || r == -ENOSYS || r == -EMLINK) return false;
   if (r == -EEXIST) fail_on(kPathFileAccessError, target.spelling, EEXIST);
   if (r < 0) fail_system_on(-r, target.spelling);
   note_file_created(target.spelling);
@@ -38,4 +46,52 @@ void replace_file(const Text& from, const Text& to) {
   if (r < 0) fail_system_on(-r, source.spelling + " -> " + target.spelling);
   note_file_removed(source.spelling);
   note_file_created(target.spelling);
+}
+
+namespace {
+
+// What a copy between two descriptors came to: 0, or the negative error number of the call that
+// failed and whether it was a read of the source.
+struct copy_outcome {
+  long error = 0;
+  bool reading = false;
+};
+
+// Copies the bytes of descriptor `from` to descriptor `to` and syncs `to`. A write that stores
+// fewer bytes than asked is a full disk (-ENOSPC).
+copy_outcome copy_bytes(int from, int to) {
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    long got = fs.read(from, block.data(), block.size());
+    if (got < 0) return {got, true};
+    if (got == 0) return {fs.sync(to), false};
+    long put = fs.write(to, block.data(), static_cast<unsigned long>(got));
+    if (put < 0) return {put, false};
+    if (put < got) return {-ENOSPC, false};
+  }
+}
+
+}  // namespace
+
+void copy_file(const Text& from, const Text& to) {
+  name_lookup source = look_up_name(from);
+  if (!source.exists) fail_on(kFileNotFound, source.spelling, ENOENT);
+  name_lookup target = look_up_name(to);
+  if (target.exists) fail_on(kPathFileAccessError, target.spelling, EEXIST);
+  int in = fs.open(source.spelling.c_str(), open_reading);
+  if (in < 0) fail_system_on(-in, source.spelling);
+  int out = fs.open(target.spelling.c_str(), open_writing);
+  if (out < 0) {
+    fs.close(in);
+    fail_system_on(-out, target.spelling);
+  }
+  note_file_created(target.spelling);
+  copy_outcome r = copy_bytes(in, out);
+  int closed_in = fs.close(in);
+  int closed_out = fs.close(out);
+  if (r.error == 0 && closed_out < 0) r = {closed_out, false};
+  if (r.error == 0 && closed_in < 0) r = {closed_in, true};
+  if (r.error == 0) return;
+  if (fs.unlink(target.spelling.c_str()) == 0) note_file_removed(target.spelling);
+  fail_system_on(static_cast<int>(-r.error), r.reading ? source.spelling : target.spelling);
 }

@@ -11,11 +11,25 @@ bool file_present(const Text& name);
 // Deletes the file when it is there; raises the system's failure when it cannot be deleted.
 void remove_file_if_present(const Text& name);
 
+// Raises, changing nothing, the failure that remove_file_if_present would meet where the system
+// shows it beforehand (a directory of that name, a file or directory the run may not change;
+// see check_replaceable in file_system.h).
+void check_removable(const Text& name);
+
 // Gives file `from` the second name `to` (a hard link), `to` spelled as a file of that name was
-// found or last seen. Returns false, changing nothing, where the file system keeps no second
-// names (a FAT stick); raises "File not found" without `from`, the system's failure otherwise
-// (a `to` that exists already: "Path/File access error").
+// found or last seen. Returns false, changing nothing, where no second name can be made for the
+// file: a file system that keeps none (a FAT stick), one that refuses them to this user (Linux's
+// fs.protected_hardlinks), another drive, a file with as many names as it may have. Raises "File
+// not found" without `from`, the system's failure otherwise (a `to` that exists already:
+// "Path/File access error").
 bool link_file(const Text& from, const Text& to);
+
+// Makes `to` a new file holding every byte of `from`, as they stand, and brings it to stable
+// storage; its name reaches stable storage with the next sync of the directory. A file `to`
+// that is there already fails with "Path/File access error". Raises "File not found" without
+// `from`, the system's failure otherwise ("Disk full" for a write the disk cut short); a copy
+// that failed is deleted again.
+void copy_file(const Text& from, const Text& to);
 
 // Puts file `from` in the place of file `to` in one atomic step (replacing it when it exists).
 // Raises "File not found" without `from`, the system's failure when the rename fails.

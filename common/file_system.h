@@ -7,9 +7,11 @@
 //
 // Opening never blocks, and a station file must be a regular file: a FIFO, a device or a socket
 // (after following links) is refused with -EINVAL, a directory with -EISDIR; both are "Path/File
-// access error" to the programs. A file opened for writing or updating, or created, is never
-// reached through a symbolic link: such a name is refused with -ELOOP and nothing is written
-// anywhere. Reading through a link to a regular file is allowed.
+// access error" to the programs. Nothing is ever written through a link of either kind: a file
+// opened for writing is a new one, made where no name was (-EEXIST when the name is taken, by
+// anything, a link included), and a file opened for updating is refused when its name is a
+// symbolic link (-ELOOP) or when the file has a second name, a hard link (-EMLINK). Reading
+// through a link to a regular file is allowed.
 //
 // open_reading_listed is the one exception to the check, for the many message files of a scan:
 // the directory's listing has shown the name as a regular file, so the open takes the listing's
@@ -23,7 +25,7 @@
 
 enum open_kind : int {
   open_reading,         // existing file, read only
-  open_writing,         // write only, created empty when missing, never cut on open
+  open_writing,         // a new file, write only, created exclusively (-EEXIST when there)
   open_updating,        // read and write, created empty when missing, never cut on open
   open_directory,       // a directory, read only (for syncing its entries)
   open_reading_listed,  // open_reading of a name the listing showed as a regular file (above)
@@ -70,6 +72,13 @@ struct file_system {
   int (*modified_time)(const char* name, long long* seconds);
   // The system's clock, in seconds since 1970 (tests set it).
   long long (*clock)();
+  // Tells, changing nothing, whether what the system shows beforehand keeps the run from
+  // deleting the file `name` or putting another file in its place: -EISDIR when the name is a
+  // directory, -EROFS when the file is read-only (its read-only attribute on Windows) or lies
+  // on a read-only file system, -EACCES when its directory may not be changed (POSIX), -EBUSY
+  // when another program holds it open so that it cannot be deleted (Windows); 0 otherwise, a
+  // missing file included. A 0 promises nothing: the delete or replace itself may still fail.
+  int (*check_replaceable)(const char* name);
 };
 
 // The table in use. Starts as the real one; tests may change entries and must put them back.

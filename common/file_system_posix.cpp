@@ -12,17 +12,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "file_system.h"
 
 namespace {
 
-// The error for a descriptor that is not a regular file, or 0.
-int refusal_of(int fd) {
+// The error for a descriptor that is not a regular file, or 0. A file opened for updating must
+// also have no second name: appending to it would change the file under its other name too.
+int refusal_of(int fd, bool updating) {
   struct stat st;
   if (::fstat(fd, &st) < 0) return -errno;
   if (S_ISDIR(st.st_mode)) return -EISDIR;
-  return S_ISREG(st.st_mode) ? 0 : -EINVAL;
+  if (!S_ISREG(st.st_mode)) return -EINVAL;
+  return updating && st.st_nlink > 1 ? -EMLINK : 0;
 }
 
 int open_retrying(const char* name, int flags) {
@@ -49,7 +52,8 @@ int posix_open(const char* name, open_kind kind) {
       flags |= O_RDONLY;
       break;
     case open_writing:
-      flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
+      // O_EXCL: made here and now, or -EEXIST; a link of either kind is never followed.
+      flags |= O_WRONLY | O_CREAT | O_EXCL;
       break;
     case open_updating:
       flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
@@ -59,7 +63,7 @@ int posix_open(const char* name, open_kind kind) {
       break;
   }
   const bool writes = kind == open_writing || kind == open_updating;
-  if (writes) {
+  if (kind == open_updating) {
     // A FIFO without a reader would answer a non-blocking write open with ENXIO: look first.
     struct stat st;
     if (::lstat(name, &st) == 0 && !S_ISREG(st.st_mode))
@@ -67,7 +71,7 @@ int posix_open(const char* name, open_kind kind) {
   }
   int fd = open_retrying(name, flags);
   if (fd < 0 || kind == open_directory) return fd;  // O_DIRECTORY has seen to the kind
-  if (int refused = refusal_of(fd)) {
+  if (int refused = refusal_of(fd, kind == open_updating)) {
     ::close(fd);
     return refused;
   }
@@ -206,6 +210,21 @@ long long posix_clock() {
   return static_cast<long long>(std::time(nullptr));
 }
 
+// Deleting or replacing a file changes its directory, not the file: the directory must be
+// writable to the run, and not on a read-only file system. (A directory with the sticky bit, or
+// a file marked immutable, can still refuse; only the delete or replace itself tells.) A link
+// is deleted as a file is, whatever it leads to.
+int posix_check_replaceable(const char* name) {
+  struct stat st;
+  if (::lstat(name, &st) == 0 && S_ISDIR(st.st_mode)) return -EISDIR;
+  const char* slash = std::strrchr(name, '/');
+  const std::string directory = slash == nullptr ? std::string(".")
+                                : slash == name  ? std::string("/")
+                                                 : std::string(name, slash);
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  return errno == EROFS || errno == EACCES || errno == EPERM ? -errno : 0;
+}
+
 const file_system kReal = {posix_open,
                            posix_read,
                            posix_write,
@@ -224,7 +243,8 @@ const file_system kReal = {posix_open,
                            posix_make_scratch_directory,
                            posix_remove_directory,
                            posix_modified_time,
-                           posix_clock};
+                           posix_clock,
+                           posix_check_replaceable};
 
 }  // namespace
 

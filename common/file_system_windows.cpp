@@ -106,8 +106,10 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // Opening never waits, never writes through a link, and takes only files on a disk: a device,
 // a pipe or a console is refused (-EINVAL), a directory opened as a file gives -EISDIR as on
-// Linux. Every open lets others read, write, rename and delete the file meanwhile, so the BBS
-// can read the lookup file while it is being replaced.
+// Linux. A file for writing is made new (CREATE_NEW: -EEXIST when the name is taken, by a link
+// too); one for updating is refused when its name is a link (-ELOOP) or the file has a second
+// name (-EMLINK). Every open lets others read, write, rename and delete the file meanwhile, so
+// the BBS can read the lookup file while it is being replaced.
 int windows_open(const char* name, open_kind kind) {
   std::wstring w = wide(name);
   if (w.empty()) return -ENOENT;
@@ -118,7 +120,7 @@ int windows_open(const char* name, open_kind kind) {
       break;
     case open_writing:
       access = GENERIC_WRITE;
-      disposition = OPEN_ALWAYS;
+      disposition = CREATE_NEW;
       break;
     case open_updating:
       access = GENERIC_READ | GENERIC_WRITE;
@@ -128,7 +130,7 @@ int windows_open(const char* name, open_kind kind) {
       flags = FILE_FLAG_BACKUP_SEMANTICS;
       break;
   }
-  if ((kind == open_writing || kind == open_updating) && names_a_link(w)) return -ELOOP;
+  if (kind == open_updating && names_a_link(w)) return -ELOOP;
   HANDLE h = CreateFileW(w.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
@@ -151,6 +153,18 @@ int windows_open(const char* name, open_kind kind) {
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     return -EINVAL;
+  }
+  if (kind == open_updating) {
+    BY_HANDLE_FILE_INFORMATION info;
+    int r = 0;
+    if (!GetFileInformationByHandle(h, &info))
+      r = last_error();
+    else if (info.nNumberOfLinks > 1)
+      r = -EMLINK;
+    if (r < 0) {
+      CloseHandle(h);
+      return r;
+    }
   }
   return take_slot(h, slot_file);
 }
@@ -456,6 +470,26 @@ long long windows_clock() {
   return static_cast<long long>(std::time(nullptr));
 }
 
+// The read-only attribute refuses a delete and a replace; so does another program's handle
+// that does not share deletion, which an open for deleting meets as a sharing violation. The
+// handle this makes deletes nothing and is closed at once.
+int windows_check_replaceable(const char* name) {
+  std::wstring w = wide(name);
+  if (w.empty()) return 0;
+  DWORD a = GetFileAttributesW(w.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return 0;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return -EISDIR;
+  if (a & FILE_ATTRIBUTE_READONLY) return -EROFS;
+  HANDLE h = CreateFileW(w.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return 0;
+  }
+  DWORD code = GetLastError();
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ? -EBUSY : 0;
+}
+
 const file_system kReal = {windows_open,
                            windows_read,
                            windows_write,
@@ -474,7 +508,8 @@ const file_system kReal = {windows_open,
                            windows_make_scratch_directory,
                            windows_remove_directory,
                            windows_modified_time,
-                           windows_clock};
+                           windows_clock,
+                           windows_check_replaceable};
 
 // Working directories saved by save_working_directory, by handle; an empty one is free.
 std::vector<std::wstring> g_saved_directories;

@@ -140,6 +140,10 @@ long long m_clock() {
   return 0;
 }
 
+int m_check_replaceable(const char*) {
+  return -EROFS;
+}
+
 const file_system kMemory = {m_open,
                              m_read,
                              m_write,
@@ -158,7 +162,8 @@ const file_system kMemory = {m_open,
                              m_make_scratch_directory,
                              m_remove_directory,
                              m_modified_time,
-                             m_clock};
+                             m_clock,
+                             m_check_replaceable};
 
 }  // namespace
 

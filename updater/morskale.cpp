@@ -89,6 +89,7 @@ struct merge_outcome {
 // station's files as they are (see run_files.h), and its merge lists what it logs.
 void take_in_and_merge(merge_outcome& m, const run_files& files) {
   at_statement(st_take_in_harvest);
+  check_lookup_files_replaceable();
   prepare_harvest(files);
   take_in_harvest(m.table, files, m.intake);
   at_statement(st_order);

@@ -1,11 +1,113 @@
 #include "rotation.h"
 
+#include <cerrno>
+#include <string>
+
 #include "channel.h"
 #include "command.h"
 #include "failure.h"
 #include "file_ops.h"
+#include "file_system.h"
 #include "name_index.h"
 #include "text.h"
+
+namespace {
+
+// The system errors that say the run may not change a file or its directory.
+bool refuses_change(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == EBUSY;
+}
+
+// Ends the run on a lookup file or backup that the run may not delete or replace, saying why in
+// a sysop's words; `why` is the system's reason (refuses_change).
+[[noreturn]] void fail_unchangeable(const std::string& spelling, int why) {
+  const char* words =
+      why == EBUSY   ? "in use by another program, so the run may not replace or delete it"
+      : why == EROFS ? "read-only, so the run may not replace or delete it"
+                     : "read-only to this run (it or its directory may not be changed), so the "
+                       "run may not replace or delete it";
+  fail_described(kPermissionDenied, spelling, words);
+}
+
+// The reason a delete or replace of `spelling` failed with the refusal `error`: the seam's own
+// look at the file, where that tells more (the read-only attribute, another program holding
+// it), or `error` itself.
+int reason_for_refusal(const std::string& spelling, int error) {
+  const int seen = -fs.check_replaceable(spelling.c_str());
+  return refuses_change(seen) ? seen : error;
+}
+
+// Deletes the backup of the run before. Without one there is nothing to delete, and the command
+// says so ("File not found", as on a station's first run).
+void remove_previous_backup() {
+  if (!file_present("HLOOKUP.OLD")) {
+    run_command("DEL HLOOKUP.OLD");
+    return;
+  }
+  try {
+    remove_file_if_present("HLOOKUP.OLD");
+  } catch (const Failure& f) {
+    // A refusal is told in words; any other failure goes on as it is.
+    if (refuses_change(f.system_error))
+      fail_unchangeable(f.subject, reason_for_refusal(f.subject, f.system_error));
+    throw;
+  }
+}
+
+// Puts the new lookup file in the place of "HLOOKUP.BB" in one atomic step. Returns false,
+// changing nothing, where the file system has no atomic replace: its rename refuses to put a
+// file over an existing one. A refusal to change "HLOOKUP.BB" is told in words; any other
+// failure is "Path/File access error".
+bool replace_lookup_file(const run_files& files) {
+  try {
+    replace_file(files.new_lookup, "HLOOKUP.BB");
+  } catch (const Failure& f) {
+    const int e = f.system_error;
+    if (e == EEXIST || e == EOPNOTSUPP || e == ENOSYS) return false;
+    if (refuses_change(e)) {
+      const std::string lookup = look_up_name("HLOOKUP.BB").spelling;
+      fail_unchangeable(lookup, reason_for_refusal(lookup, e));
+    }
+    fail_as(kPathFileAccessError, f);
+  }
+  return true;
+}
+
+// Without an atomic replace: the old lookup file goes (the backup holds it), then the new one is
+// renamed into its place; between the two, no "HLOOKUP.BB" is there. The rename's own outcome
+// tells whether the new lookup file took its place; another file whose name differs only in
+// letter case says nothing.
+void delete_then_rename(const run_files& files) {
+  run_command("DEL HLOOKUP.BB");
+  if (run_command("RENAME " + files.new_lookup + " HLOOKUP.BB") != command_done) {
+    // Keep the harvest, and put the old lookup file back when its name is left empty.
+    if (!file_present("HLOOKUP.BB")) run_command("RENAME HLOOKUP.OLD HLOOKUP.BB");
+    fail_described(kPathFileAccessError, look_up_name(files.new_lookup).spelling,
+                   "could not be renamed to HLOOKUP.BB");
+  }
+}
+
+// The backup of the current lookup file: a second name of it where one can be made (the old
+// file is never copied), otherwise a copy, on stable storage with its name before the new file
+// takes the old one's place.
+void make_backup() {
+  if (link_file("HLOOKUP.BB", "HLOOKUP.OLD")) return;
+  copy_file("HLOOKUP.BB", "HLOOKUP.OLD");
+  sync_current_directory();
+}
+
+}  // namespace
+
+void check_lookup_files_replaceable() {
+  for (const char* name : {"HLOOKUP.BB", "HLOOKUP.OLD"}) {
+    const name_lookup found = look_up_name(name);
+    if (!found.exists) continue;
+    const int r = fs.check_replaceable(found.spelling.c_str());
+    if (r == 0) continue;
+    if (refuses_change(-r)) fail_unchangeable(found.spelling, -r);
+    fail_system_on(-r, found.spelling);
+  }
+}
 
 void discard_unread_lines(const run_files& files) {
   try {
@@ -15,40 +117,10 @@ void discard_unread_lines(const run_files& files) {
   }
 }
 
-namespace {
-
-// The new lookup file takes the old one's place in one step, the old one staying as the backup
-// under a second name: a reader finds a whole "HLOOKUP.BB" at every moment. Returns false,
-// changing nothing, where the file system keeps no second names.
-bool replace_keeping_backup(const run_files& files) {
-  if (!link_file("HLOOKUP.BB", "HLOOKUP.OLD")) return false;
-  try {
-    replace_file(files.new_lookup, "HLOOKUP.BB");
-  } catch (const Failure& f) {
-    // "HLOOKUP.BB" is the old file, "HLOOKUP.OLD" a second name of it.
-    fail_as(kPathFileAccessError, f);
-  }
-  return true;
-}
-
-// Without second names: the backup is made by renaming, then the new file renamed into place;
-// between the two, no "HLOOKUP.BB" is there. The rename's own outcome tells whether the new
-// lookup file took its place; another file whose name differs only in letter case says nothing.
-void rename_twice(const run_files& files) {
-  run_command("RENAME HLOOKUP.BB HLOOKUP.OLD");
-  if (run_command("RENAME " + files.new_lookup + " HLOOKUP.BB") != command_done) {
-    // Keep the harvest, and put the old lookup file back when its name is left empty.
-    if (!file_present("HLOOKUP.BB")) run_command("RENAME HLOOKUP.OLD HLOOKUP.BB");
-    fail_described(kPathFileAccessError, look_up_name(files.new_lookup).spelling,
-                   "could not be renamed to HLOOKUP.BB");
-  }
-}
-
-}  // namespace
-
 void rotate_lookup_files(const run_files& files, bool lines_left, bool& replaced) {
-  run_command("DEL HLOOKUP.OLD");
-  if (!replace_keeping_backup(files)) rename_twice(files);
+  remove_previous_backup();
+  make_backup();
+  if (!replace_lookup_file(files)) delete_then_rename(files);
   replaced = true;
   sync_current_directory();
   if (lines_left)

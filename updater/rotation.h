@@ -8,27 +8,42 @@
 // Commit point: the atomic replace of "HLOOKUP.BB" by "HLOOKUP.NEW", after "HLOOKUP.NEW" and
 // "NEWADR.IN" are on stable storage. Before it the run has changed nothing a later run depends
 // on; after it (and the sync of the directory that makes it durable) the harvest is used up.
-// The backup "HLOOKUP.OLD" is made first as a second name (a hard link) of the current lookup
-// file, so "HLOOKUP.BB" is never missing, not even for a moment, and a crash leaves it the old
-// file or the new one. The seam's atomic replace is used for that step and for putting the
-// unread lines in the place of "LOOKUP.IN", which is so at every moment either the whole old
-// harvest or the unread rest. Where the file system keeps no second names (a FAT stick), the
-// rotation falls back to the RENAME command twice; RENAME never overwrites, so a rename whose
-// target is taken fails and says so rather than destroying the old lookup file or its backup.
+// The backup "HLOOKUP.OLD" is made first, as a second name (a hard link) of the current lookup
+// file or, where no second name can be made (a FAT stick, Linux's fs.protected_hardlinks), as a
+// copy brought to stable storage with its name; so "HLOOKUP.BB" is never missing, not even for a
+// moment, and a crash leaves it the old file or the new one, the old one kept in either. The
+// seam's atomic replace is used for that step and for putting the unread lines in the place of
+// "LOOKUP.IN", which is so at every moment either the whole old harvest or the unread rest. Only
+// on a file system that has no atomic replace (its rename refuses an existing target) is the old
+// lookup file deleted and the new one renamed into its place with the RENAME command, which
+// never overwrites: a rename whose target is taken fails and says so.
+//
+// A lookup file or backup that the run may not delete or replace (read-only, in use by another
+// program, a directory) ends the run: before the run writes anything where the system shows it
+// beforehand, otherwise at the rotation with "HLOOKUP.BB" and the harvest as they were. Its
+// standard-error line names the file and says why.
 #pragma once
 
 #include "run_files.h"
+
+// Ends the run, changing nothing, when the system shows beforehand that "HLOOKUP.BB" or
+// "HLOOKUP.OLD" could not be deleted or replaced: "Permission denied" for one that is read-only
+// or in use by another program, "Path/File access error" for a directory. A run and a dry run
+// call it before they write anything.
+void check_lookup_files_replaceable();
 
 // Deletes the run's unread lines ("LOOKUP.TMP") after a failed run, when they are there; a
 // failure to delete them is left to the next run's start.
 void discard_unread_lines(const run_files& files);
 
 // Rotates, once finish_merge has brought the new lookup file and the log to stable storage and
-// closed them: "DEL HLOOKUP.OLD", "HLOOKUP.OLD" made a second name of "HLOOKUP.BB", the new lookup
-// file ("HLOOKUP.NEW") put in the place of "HLOOKUP.BB" (or the two renames without second
-// names), then syncs the directory. Then the harvest is used up: "LOOKUP.IN" is deleted, or
-// replaced by the unread lines ("LOOKUP.TMP") when `lines_left`. When the new lookup file did not
-// take its place, the harvest stays, "HLOOKUP.BB" is the old lookup file, and the run fails with
-// "Path/File access error". Sets `replaced` at the commit point, once the new lookup file has
-// taken its place: a failure after it leaves the new lookup file in place.
+// closed them: deletes "HLOOKUP.OLD" ("DEL HLOOKUP.OLD" when there is none, which says "File not
+// found"), makes the backup "HLOOKUP.OLD" of "HLOOKUP.BB" (a second name, or a synced copy), puts
+// the new lookup file ("HLOOKUP.NEW") in the place of "HLOOKUP.BB", then syncs the directory. Then
+// the harvest is used up: "LOOKUP.IN" is deleted, or replaced by the unread lines ("LOOKUP.TMP")
+// when `lines_left`. When the new lookup file did not take its place, the harvest stays,
+// "HLOOKUP.BB" is the old lookup file, and the run fails: "Permission denied" when the system
+// refused to change "HLOOKUP.BB" or "HLOOKUP.OLD" (named, with why), "Path/File access error"
+// otherwise. Sets `replaced` at the commit point, once the new lookup file has taken its place: a
+// failure after it leaves the new lookup file in place.
 void rotate_lookup_files(const run_files& files, bool lines_left, bool& replaced);

@@ -21,7 +21,8 @@ struct run_files {
 // Opens the station's file `name` on `channel` as a run opens it, and returns true: it is open.
 // For a dry run's `files` it is opened and closed again at once without a byte written, and the
 // result is false: the dry run meets the failure a run would meet opening it, at the same point,
-// and changes nothing. Opening a file for writing writes nothing by itself and never cuts it, so
-// the file keeps its bytes and its time; a missing file that a run would create (for output or
-// append) is left missing, and the run lock keeps other runs from creating it meanwhile.
+// and changes nothing. Opening a file for append writes nothing by itself and never cuts it, so
+// the file keeps its bytes and its time; a file a run opens for output (deleting it first) is
+// only checked for what its deletion would meet (check_removable); a missing file that a run
+// would create is left missing, and the run lock keeps other runs from creating it meanwhile.
 bool open_station_file(const run_files& files, const Text& name, channel_mode mode, int channel);

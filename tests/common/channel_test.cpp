@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -443,27 +444,62 @@ TEST_F(ChannelFile, OutputOpenedAndClosedLeavesAnEmptyFile) {
   EXPECT_EQ(contents("NEW.TXT"), "");
 }
 
-// The former content goes only at the first write-out or the close, never at the open.
-TEST_F(ChannelFile, OutputKeepsOldContentUntilItsFirstWriteOut) {
-  put("OLD.TXT", "old\r\n");
-  open_file("OLD.TXT", mode_output, 1);
-  write_line(1, "new");
-  EXPECT_EQ(failure_of([] { read_line(1); }), kInputPastEndOfFile);  // a failure of the run
-  EXPECT_EQ(contents("OLD.TXT"), "old\r\n");
-  abandon_all_channels();
-  EXPECT_EQ(contents("OLD.TXT"), "old\r\n");
+// A file opened for output is a new one: whatever had the name goes (a second name of another
+// file, a link to one), and the other file keeps every byte. Appending never goes through a
+// second name or a link: such a file is refused, and both names keep their bytes.
+TEST_F(ChannelFile, NothingIsWrittenThroughAnotherName) {
+  struct name_case {
+    const char* what;
+    int (*make)(const char* other, const char* name);
+    channel_mode mode;
+    int want;  // failure of the open; 0 when it opens and the line reaches OLD.TXT alone
+  };
+  const name_case cases[] = {
+      {"output: a second name", ::link, mode_output, 0},
+      {"output: a symbolic link", ::symlink, mode_output, 0},
+      {"append: a second name", ::link, mode_append, kPathFileAccessError},
+      {"append: a symbolic link", ::symlink, mode_append, kPathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    put("OTHER.TXT", "other\r\n");
+    std::remove((dir_ / "OLD.TXT").c_str());
+    ASSERT_EQ(c.make((dir_ / "OTHER.TXT").c_str(), (dir_ / "OLD.TXT").c_str()), 0) << c.what;
+    forget_directory_listing();
+    int got = failure_of([&] {
+      open_file("OLD.TXT", c.mode, 1);
+      write_line(1, "new");
+      close_file(1);
+    });
+    abandon_all_channels();
+    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(contents("OTHER.TXT"), "other\r\n") << c.what;
+    EXPECT_EQ(contents("OLD.TXT"), c.want ? "other\r\n" : "new\r\n") << c.what;
+  }
 }
 
-TEST_F(ChannelFile, OutputWhoseCutFailsKeepsOldContent) {
+// The old file goes before the new one is made: a failed deletion keeps it and opens nothing,
+// and a name taken again in between is refused, not written through.
+TEST_F(ChannelFile, OutputWhoseOldFileCannotGoWritesNothing) {
   put("OLD.TXT", "old\r\n");
-  open_file("OLD.TXT", mode_output, 1);
-  write_line(1, "new");
-  install_fault_seam({op_truncate, 1, EIO});
-  EXPECT_EQ(failure_of([] { close_file(1); }), kDiskMediaError);
+  install_fault_seam({op_unlink, 1, EACCES});
+  EXPECT_EQ(failure_of([] { open_file("OLD.TXT", mode_output, 1); }), kPermissionDenied);
   EXPECT_TRUE(fault_met());
-  EXPECT_EQ(call_count(op_write), 0);
+  EXPECT_EQ(call_count(op_open), 0);
   EXPECT_EQ(contents("OLD.TXT"), "old\r\n");
-  EXPECT_EQ(failure_of([] { at_end(1); }), kBadFileNameOrNumber);  // closed all the same
+  EXPECT_EQ(channel_file_name(1), "");
+
+  put("OTHER.TXT", "other\r\n");
+  static std::string other, old;
+  other = dir_ / "OTHER.TXT";
+  old = dir_ / "OLD.TXT";
+  fs.open = [](const char* name, open_kind kind) {
+    if (kind == open_writing) ::link(other.c_str(), old.c_str());  // another program, just then
+    return real_file_system().open(name, kind);
+  };
+  EXPECT_EQ(failure_of([] { open_file("OLD.TXT", mode_output, 1); }), kPathFileAccessError);
+  fs = real_file_system();
+  EXPECT_EQ(contents("OTHER.TXT"), "other\r\n");
+  EXPECT_EQ(channel_file_name(1), "");
 }
 
 struct append_case {

@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "scratch_dir.h"
@@ -126,15 +129,82 @@ TEST_F(RealFileSystem, TruncateKeepsTheFilePosition) {
   EXPECT_EQ(contents("X"), std::string("abc\0\0\0Z", 7));
 }
 
-TEST_F(RealFileSystem, OpenForWritingNeverCutsTheFile) {
-  for (open_kind kind : {open_writing, open_updating}) {
-    put("X", "keep");
-    int fd = real().open("X", kind);
-    ASSERT_GE(fd, 0) << kind;
-    ASSERT_EQ(real().write(fd, "K", 1), 1);
-    EXPECT_EQ(real().close(fd), 0);
-    EXPECT_EQ(contents("X"), "Keep") << kind;
+// A file for writing is always made new: a name that is taken, by anything, is refused and the
+// file under it keeps its bytes. Updating never cuts a file, and a file with a second name (a
+// hard link) is not updated, so a file under another name is never written through.
+TEST_F(RealFileSystem, WritingMakesANewFileAndUpdatingNeverCuts) {
+  EXPECT_EQ(real().open("F", open_writing), -EEXIST);
+  EXPECT_EQ(real().open("D", open_writing), -EEXIST);
+  EXPECT_EQ(contents("F"), "x\r\n");
+  put("X", "keep");
+  int fd = real().open("X", open_updating);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(real().write(fd, "K", 1), 1);
+  EXPECT_EQ(real().close(fd), 0);
+  EXPECT_EQ(contents("X"), "Keep");
+
+  ASSERT_EQ(real().link("F", "G"), 0);
+  EXPECT_EQ(real().open("G", open_updating), -EMLINK);
+  EXPECT_EQ(real().open("F", open_updating), -EMLINK);
+  EXPECT_EQ(real().open("G", open_writing), -EEXIST);
+  fd = real().open("G", open_reading);  // reading is another matter
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_all(fd), "x\r\n");
+  EXPECT_EQ(real().close(fd), 0);
+  EXPECT_EQ(contents("F"), "x\r\n");
+  EXPECT_EQ(failure_message(failure_from_system_error(EMLINK)),
+            std::string("Path/File access error"));
+#ifndef _WIN32
+  stdfs::create_symlink("F", root_ / "L");
+  stdfs::create_symlink("NOWHERE", root_ / "DL");
+  EXPECT_EQ(real().open("L", open_writing), -EEXIST);
+  EXPECT_EQ(real().open("DL", open_writing), -EEXIST);
+  EXPECT_EQ(real().open("L", open_updating), -ELOOP);
+  EXPECT_FALSE(stdfs::exists(root_ / "NOWHERE"));
+#endif
+  EXPECT_EQ(contents("F"), "x\r\n");
+}
+
+// What the system shows beforehand about deleting or replacing a file: a directory is never
+// deleted as a file; a file may be, and a missing one is no obstacle.
+TEST_F(RealFileSystem, WhatKeepsAFileFromBeingReplaced) {
+  EXPECT_EQ(real().check_replaceable("F"), 0);
+  EXPECT_EQ(real().check_replaceable("X"), 0);
+  EXPECT_EQ(real().check_replaceable("D"), -EISDIR);
+  EXPECT_EQ(failure_message(failure_from_system_error(EISDIR)),
+            std::string("Path/File access error"));
+#ifdef _WIN32
+  // The read-only attribute refuses a delete; so does another program's handle that does not
+  // share deletion. Both are "Permission denied".
+  stdfs::permissions(root_ / "F", stdfs::perms::owner_write, stdfs::perm_options::remove);
+  EXPECT_EQ(real().check_replaceable("F"), -EROFS);
+  EXPECT_EQ(real().unlink("F"), -EACCES);
+  stdfs::permissions(root_ / "F", stdfs::perms::owner_write, stdfs::perm_options::add);
+  EXPECT_EQ(real().check_replaceable("F"), 0);
+  const std::wstring held = (root_ / "F").wstring();
+  HANDLE h = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(real().check_replaceable("F"), -EBUSY);
+  EXPECT_EQ(real().unlink("F"), -EBUSY);
+  CloseHandle(h);
+  EXPECT_EQ(failure_message(failure_from_system_error(EBUSY)), std::string("Permission denied"));
+  EXPECT_EQ(real().check_replaceable("F"), 0);
+  EXPECT_EQ(contents("F"), "x\r\n");
+#else
+  stdfs::create_symlink("D", root_ / "LD");  // a link is deleted as a file is
+  EXPECT_EQ(real().check_replaceable("LD"), 0);
+  // A directory the run may not change: its files can be neither deleted nor replaced (root
+  // may change any directory, so this part needs another user).
+  stdfs::create_directory(root_ / "R");
+  put("R/G", "g");
+  stdfs::permissions(root_ / "R", stdfs::perms::owner_read | stdfs::perms::owner_exec);
+  if (::access("R", W_OK) != 0) {
+    EXPECT_EQ(real().check_replaceable("R/G"), -EACCES);
+    EXPECT_EQ(real().unlink("R/G"), -EACCES);
   }
+  stdfs::permissions(root_ / "R", stdfs::perms::owner_all);
+#endif
 }
 
 // Renames and deletes act as POSIX rename and unlink do; the commands above decide whether a
@@ -188,15 +258,20 @@ TEST_F(RealFileSystem, DirectoriesAreNeitherReplacedNorDeleted) {
 
 TEST_F(RealFileSystem, FilesOpenElsewhereCanBeOpenedRenamedAndDeleted) {
   int writer = real().open("F", open_updating);
-  int second = real().open("F", open_writing);
+  int second = real().open("F", open_updating);
   int reader = real().open("F", open_reading);
+  int made = real().open("N", open_writing);
   EXPECT_GE(writer, 0);
   EXPECT_GE(second, 0);
   EXPECT_GE(reader, 0);
+  EXPECT_GE(made, 0);
   EXPECT_EQ(real().rename("F", "G"), 0);
   EXPECT_EQ(real().unlink("G"), 0);
-  for (int fd : {writer, second, reader}) EXPECT_EQ(real().close(fd), 0);
+  EXPECT_EQ(real().rename("N", "H"), 0);
+  EXPECT_EQ(real().unlink("H"), 0);
+  for (int fd : {writer, second, reader, made}) EXPECT_EQ(real().close(fd), 0);
   EXPECT_FALSE(stdfs::exists(root_ / "G"));
+  EXPECT_FALSE(stdfs::exists(root_ / "H"));
 }
 
 TEST_F(RealFileSystem, HardLinkGivesASecondName) {

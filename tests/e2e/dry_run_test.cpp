@@ -308,14 +308,15 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
          ASSERT_EQ(symlink("../log", s.msg("NEWADR.IN").c_str()), 0);
        },
        "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n", true},
-      {"HLOOKUP.NEW a symbolic link left in the station",
+      // A run deletes a HLOOKUP.NEW left in the station and makes it afresh; a directory of that
+      // name cannot be deleted.
+      {"HLOOKUP.NEW a directory",
        [](station& s) {
          write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
          write_file(s.msg("LOOKUP.IN"), crlf({B0}));
-         write_file(s.home() + "/new", "x");
-         ASSERT_EQ(symlink("../new", s.msg("HLOOKUP.NEW").c_str()), 0);
+         make_dir(s.msg("HLOOKUP.NEW"));
        },
-       "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n", true},
+       "\r\nPath/File access error in module MORSKALE at address 2B02:0032\r\n"},
       {"a full intake with a line holding an LF among the unread lines",
        [](station& s) {
          write_file(s.msg("HLOOKUP.BB"), crlf({A0}));

@@ -167,8 +167,11 @@ struct hostile_case {
   void (*after_talviren)(const hostile_station&, const std::string& what);
   bool as_nobody;
   // A name in the message directory that a run may remove though it is no plain file: a stale
-  // temporary file of the programs' own, which they delete at the start.
+  // temporary file of the programs' own, which they delete at the start, or a new lookup file
+  // left behind, which a run makes afresh.
   const char* may_remove = nullptr;
+  // What the case itself decides, checked after morskale's run (nullptr: nothing more).
+  void (*after_morskale)(const hostile_station&, const std::string& what) = nullptr;
 };
 
 void expect_harvested(const hostile_station& s, const std::string& what,
@@ -193,6 +196,26 @@ void link_outside(hostile_station& s, const char* name) {
   write_file(target, "outside the station\r\n");
   ASSERT_EQ(std::remove(s.msg(name).c_str()) == 0 || errno == ENOENT, true);
   ASSERT_EQ(symlink(target.c_str(), s.msg(name).c_str()), 0);
+}
+
+// A second name (a hard link) in the message directory of a file outside the station, which
+// must stay as it is: nothing is written through a second name either.
+void hard_link_outside(hostile_station& s, const char* name) {
+  const std::string target = s.elsewhere() + "/" + name + ".other-name";
+  write_file(target, "outside the station\r\n");
+  ASSERT_EQ(std::remove(s.msg(name).c_str()) == 0 || errno == ENOENT, true);
+  ASSERT_EQ(link(target.c_str(), s.msg(name).c_str()), 0);
+}
+
+// After a run that made the new lookup file afresh: the old lookup file is the backup, whole,
+// and the new one holds it and the harvested record.
+void expect_old_lookup_file_kept(const hostile_station& s, const std::string& what) {
+  EXPECT_EQ(visible(s.file("HLOOKUP.OLD").value_or("<missing>")), visible(crlf(kLookup))) << what;
+  const std::string now = s.file("HLOOKUP.BB").value_or("");
+  for (const std::string& line : kLookup)
+    EXPECT_NE(now.find(line + "\r\n"), std::string::npos) << what << ": lost " << line;
+  EXPECT_NE(now.find(rec(" Q3GGG", ".OR.USA.NA")), std::string::npos) << what;
+  EXPECT_FALSE(s.file("HLOOKUP.NEW")) << what;
 }
 
 const outcome kRefused = {1, "Path/File access error"};
@@ -430,8 +453,9 @@ const hostile_case kCases[] = {
      kRefused, kRefused, nullptr, false},
     {"NEWADR.IN a link to a file outside the station",
      [](hostile_station& s) { link_outside(s, "NEWADR.IN"); }, kNormal, kRefused, nullptr, false},
-    {"HLOOKUP.NEW a link to a file outside the station",
-     [](hostile_station& s) { link_outside(s, "HLOOKUP.NEW"); }, kNormal, kRefused, nullptr, false},
+    {"HLOOKUP.NEW a link to a file outside the station: removed, made afresh, not written through",
+     [](hostile_station& s) { link_outside(s, "HLOOKUP.NEW"); }, kNormal, kNormal, nullptr, false,
+     "HLOOKUP.NEW", expect_old_lookup_file_kept},
     {"MSGNO.FIL a link to a file outside the station",
      [](hostile_station& s) { link_outside(s, "MSGNO.FIL"); }, kRefused, kNormal, nullptr, false},
     {"LOOKUP.IN a link to a file outside the station",
@@ -445,6 +469,35 @@ const hostile_case kCases[] = {
     {"LOOKUP.TMP a link to a file outside the station: removed as a stale file, not written",
      [](hostile_station& s) { link_outside(s, "LOOKUP.TMP"); }, kNormal, kNormal, nullptr, false,
      "LOOKUP.TMP"},
+    // Second names: a file written afresh is made new, the other name keeping its bytes; a file
+    // appended to is refused, as a link is.
+    {"HLOOKUP.NEW a second name of HLOOKUP.BB (a backup scheme's): both kept whole",
+     [](hostile_station& s) {
+       ASSERT_EQ(link(s.msg("HLOOKUP.BB").c_str(), s.msg("HLOOKUP.NEW").c_str()), 0);
+     },
+     kNormal, kNormal, nullptr, false, nullptr, expect_old_lookup_file_kept},
+    {"HLOOKUP.NEW a second name of a file outside the station",
+     [](hostile_station& s) { hard_link_outside(s, "HLOOKUP.NEW"); }, kNormal, kNormal, nullptr,
+     false, nullptr, expect_old_lookup_file_kept},
+    {"LOOKUP.IN a second name of a file outside the station",
+     [](hostile_station& s) { hard_link_outside(s, "LOOKUP.IN"); }, kRefused, kRefused, nullptr,
+     false},
+    {"NEWADR.IN a second name of a file outside the station",
+     [](hostile_station& s) { hard_link_outside(s, "NEWADR.IN"); }, kNormal, kRefused, nullptr,
+     false},
+    {"MSGNO.FIL a second name of a file outside the station",
+     [](hostile_station& s) { hard_link_outside(s, "MSGNO.FIL"); }, kRefused, kNormal, nullptr,
+     false},
+    {"MSGNO.TMP and LOOKUP.TMP second names of files outside the station: removed, not written",
+     [](hostile_station& s) {
+       hard_link_outside(s, "MSGNO.TMP");
+       hard_link_outside(s, "LOOKUP.TMP");
+     },
+     kNormal, kNormal,
+     [](const hostile_station& s, const std::string& what) {
+       EXPECT_EQ(s.file("MSGNO.FIL"), " 21 \r\n") << what;
+     },
+     false},
     {"MSGNO.FIL holding a negative number",
      [](hostile_station& s) { write_file(s.msg("MSGNO.FIL"), "-5 \r\n"); }, kNormal, kNormal,
      [](const hostile_station& s, const std::string& what) {
@@ -612,6 +665,7 @@ void run_case(const hostile_case& c) {
   if (c.after_talviren) c.after_talviren(s, c.what);
   run_result m = run_built(morskale.c_str(), s.home(), c.as_nobody);
   check_morskale(s, c, m, middle, tree_of(s.outer.path));
+  if (c.after_morskale) c.after_morskale(s, c.what);
 }
 
 TEST(Hostile, StationsThroughBothPrograms) {

@@ -67,18 +67,21 @@ TEST(ExampleStation, WithoutLookupFileTheHarvestStays) {
 }
 
 TEST(ExampleStation, RotationThatCannotBeMadeKeepsEverything) {
-  // A directory where the backup should go: it can be neither deleted nor replaced.
+  // A directory where the backup should go: it can be neither deleted nor replaced, which the
+  // run finds before it writes anything.
   example_station s;
   EXPECT_EQ(run_process(TALVIREN_PATH, {}, s.home()).status, 0);
   make_dir(s.msg("HLOOKUP.OLD"));
   write_file(s.msg("HLOOKUP.OLD") + "/keep", "x");
   process_result r = run_process(MORSKALE_PATH, {}, s.home());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Path/File access error in module MORSKALE"), std::string::npos)
-      << visible(r.out);
+  EXPECT_EQ(visible(r.out),
+            visible("\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n"));
+  EXPECT_EQ(r.err, "morskale: HLOOKUP.OLD: Is a directory\n");
   EXPECT_EQ(s.file("HLOOKUP.BB"), s.original_lookup);
   EXPECT_EQ(visible(s.file("LOOKUP.IN")), visible(expected("LOOKUP.IN")));
   EXPECT_FALSE(file_exists(s.msg("NEWADR.IN")));  // the failed run's records are not logged
+  EXPECT_FALSE(file_exists(s.msg("HLOOKUP.NEW")));
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ const failed_case kFailedCases[] = {
      "morskale: HLOOKUP.BB: No such file or directory (HLOOKUP.OLD is the last lookup file)\n",
      {},
      false},
-    {"an HLOOKUP.OLD in the way of the rotation",
+    {"an HLOOKUP.OLD that cannot be deleted, found before anything is written",
      [](station& s) {
        make_dir(s.msg("HLOOKUP.OLD"));
        write_file(s.msg("HLOOKUP.OLD/keep"), "x");
@@ -133,9 +133,21 @@ const failed_case kFailedCases[] = {
      nullptr,
      0,
      0,
-     "\r\nPath/File access error in module MORSKALE at address 2B02:003C\r\n",
-     std::string(kDelComplaint) + "morskale: HLOOKUP.OLD: File exists\n",
-     {"msgs/HLOOKUP.NEW"},
+     "\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n",
+     "morskale: HLOOKUP.OLD: Is a directory\n",
+     {},
+     false},
+    {"an HLOOKUP.BB another program holds as the new lookup file takes its place",
+     as_it_is,
+     op_rename,
+     "HLOOKUP.NEW HLOOKUP.BB",
+     1,
+     EBUSY,
+     "\r\nPermission denied in module MORSKALE at address 2B02:003C\r\n",
+     std::string(kDelComplaint) +
+         "morskale: HLOOKUP.BB: in use by another program, so the run may not replace or delete "
+         "it\n",
+     {"msgs/HLOOKUP.NEW", "msgs/HLOOKUP.OLD"},
      false},
     {"a full disk as the log is written out",
      as_it_is,

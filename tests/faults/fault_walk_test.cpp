@@ -215,10 +215,11 @@ struct counted_run {
   long calls[op_count_of_operations] = {};
 };
 
-counted_run run_counted(entry_point entry, const std::string& home) {
+// `link_error`: every link fails with it (fault_plan).
+counted_run run_counted(entry_point entry, const std::string& home, int link_error = 0) {
   counted_run c;
   real_file_system_on_exit restore;
-  install_fault_seam();
+  install_fault_seam({.link_error = link_error});
   c.result = run_in_process(entry, home);
   c.log = call_log();
   for (int op = 0; op < op_count_of_operations; ++op)
@@ -356,6 +357,8 @@ struct walk_options {
   bool one_kind_of_each_way = false;  // the first kind of each way only
   // The calls walked, as (operation, nth); every call when empty.
   std::set<std::pair<int, long>> calls;
+  // The runs' file system makes no second names: every link fails with this error (0: it does).
+  int link_error = 0;
 };
 
 struct program_walk {
@@ -392,6 +395,7 @@ void walk_program(const program_walk& w, const walk_options& o, const state_chec
     fault_plan plan{op, nth};
     plan.skip_sync = o.skip_sync;
     plan.skip_sync_nth = o.skip_sync_nth;
+    plan.link_error = o.link_error;
     const power_cut cut = run_to_power_cut(w.entry, s.home(), plan, report);
     f.expect(cut.out_of_step.empty()) << where << "the record of the disk: " << cut.out_of_step;
     for (const cut_state& state : cut.states) {
@@ -420,7 +424,9 @@ void walk_program(const program_walk& w, const walk_options& o, const state_chec
           walk_power_cut(fs_operation(op), nth, call, where);
         } else {
           walk_station s(w.start);
-          faulted_run r = run_with_fault(w.entry, s.home(), plan_of(kind, fs_operation(op), nth));
+          fault_plan plan = plan_of(kind, fs_operation(op), nth);
+          plan.link_error = o.link_error;
+          faulted_run r = run_with_fault(w.entry, s.home(), plan);
           f.expect(r.fault_met) << where << "the call was never reached (status " << r.status
                                 << ")";
           check(s, ending{!r.crashed, r.status, r.out}, fs_operation(op), call, where, f);
@@ -593,11 +599,11 @@ struct update_reference {
   counted_run counted;
 };
 
-update_reference update_reference_of(const files& start) {
+update_reference update_reference_of(const files& start, int link_error = 0) {
   update_reference ref;
   ref.start = start;
   walk_station s(start);
-  ref.counted = run_counted(morskale_main, s.home());
+  ref.counted = run_counted(morskale_main, s.home(), link_error);
   ref.after = s.now();
   run_in_process(morskale_main, s.home());
   ref.after_next = s.now();
@@ -701,9 +707,9 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
   check_log_after_recovery(ref, recovered, where, f);
 }
 
-update_walk update_walk_of(const files& start) {
+update_walk update_walk_of(const files& start, int link_error = 0) {
   update_walk w;
-  w.ref = update_reference_of(start);
+  w.ref = update_reference_of(start, link_error);
   w.original = get(start, "HLOOKUP.BB");
   w.result = get(w.ref.after, "HLOOKUP.BB");
   return w;
@@ -722,7 +728,7 @@ void walk_update(const char* fixture, update_walk& w, const walk_options& o, fin
 
 void walk_update_fully(const char* fixture, const files& start, walk_options o = {}) {
   quiet_stderr quiet;
-  update_walk w = update_walk_of(start);
+  update_walk w = update_walk_of(start, o.link_error);
   ASSERT_EQ(w.ref.counted.result.status, 0) << fixture << visible(w.ref.counted.result.out);
   ASSERT_TRUE(w.original && w.result) << fixture;
   ASSERT_NE(*w.original, *w.result) << fixture << ": the harvest changes nothing";
@@ -737,6 +743,15 @@ TEST(update_faults, WalkSmallHarvestIntoALookupFileWithBackup) {
 
 TEST(update_faults, WalkFullIntakeKeepsTheUnreadLines) {
   walk_update_fully("full intake", full_intake_station());
+}
+
+// Where no second name can be made (a FAT stick, or Linux's fs.protected_hardlinks with a lookup
+// file of another owner): the backup is a copy, on the disk with its name before the new file
+// takes the old one's place, so no state is without "HLOOKUP.BB" here either.
+TEST(update_faults, WalkWithoutSecondNamesTheBackupIsACopy) {
+  walk_options o;
+  o.link_error = EPERM;
+  walk_update_fully("small harvest, no second names", small_update_station(), o);
 }
 
 TEST(update_faults, WalkTheWriteOutsOfALargeLookupFile) {
@@ -896,6 +911,7 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
     files start;
     const char* synced;  // the file whose sync is dropped, "." the directory
     long nth = 0;        // only its nth sync is dropped; 0 every one
+    int link_error = 0;  // the file system makes no second names (walk_options)
   };
   const needed_sync_case cases[] = {
       {"talviren", "stored number", stored_number_station(), "LOOKUP.IN"},
@@ -908,6 +924,10 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
       // before the rotation.
       {"talviren", "first run", first_run_station(), ".", 1},
       {"morskale", "new log", new_log_update_station(), ".", 1},
+      // Without second names the backup is a copy: its bytes, then its name, on the disk before
+      // the replace.
+      {"morskale", "no second names", small_update_station(), "HLOOKUP.OLD", 0, EPERM},
+      {"morskale", "no second names", small_update_station(), ".", 1, EPERM},
   };
   std::map<std::string, std::set<std::string>> rows;  // program -> the syncs with a row
   for (const auto& c : cases) {
@@ -917,6 +937,7 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
     walk_options o;
     o.skip_sync = c.synced;
     o.skip_sync_nth = c.nth;
+    o.link_error = c.link_error;
     o.power_cut_only = true;
     o.stop_at_first_finding = true;
     findings f;
@@ -926,7 +947,7 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
       ASSERT_TRUE(synced_names(w.counted).count(c.synced)) << row << ": no such sync";
       walk_harvest(c.fixture, w, o, f);
     } else {
-      update_walk w = update_walk_of(c.start);
+      update_walk w = update_walk_of(c.start, c.link_error);
       ASSERT_EQ(w.ref.counted.result.status, 0) << row;
       ASSERT_TRUE(synced_names(w.ref.counted).count(c.synced)) << row << ": no such sync";
       walk_update(c.fixture, w, o, f);
@@ -941,14 +962,16 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
     const char* program;
     entry_point entry;
     files start;
+    int link_error = 0;
   } runs[] = {{"talviren", talviren_main, stored_number_station()},
               {"talviren", talviren_main, first_run_station()},
               {"morskale", morskale_main, small_update_station()},
               {"morskale", morskale_main, new_log_update_station()},
-              {"morskale", morskale_main, full_intake_station()}};
+              {"morskale", morskale_main, full_intake_station()},
+              {"morskale", morskale_main, small_update_station(), EPERM}};
   for (const auto& r : runs) {
     walk_station s(r.start);
-    for (const std::string& name : synced_names(run_counted(r.entry, s.home())))
+    for (const std::string& name : synced_names(run_counted(r.entry, s.home(), r.link_error)))
       EXPECT_TRUE(rows[r.program].count(name))
           << r.program << " syncs " << name << ", and no row shows that sync needed";
   }

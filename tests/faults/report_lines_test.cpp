@@ -154,8 +154,19 @@ const documented_case kDocumentedCases[] = {
        make_dir(s.msg("HLOOKUP.OLD"));
        write_file(s.msg("HLOOKUP.OLD") + "/keep", "x");
      },
-     "\r\nPath/File access error in module MORSKALE at address 2B02:003C\r\n",
-     err(std::string(kDelComplaint) + "morskale: HLOOKUP.OLD: File exists\n")},
+     "\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n",
+     err("morskale: HLOOKUP.OLD: Is a directory\n")},
+    {"reliability.md, morskale.1: a read-only HLOOKUP.OLD", morskale_main,
+     [](report_station& s) { write_file(s.msg("HLOOKUP.OLD"), crlf({kRecordA})); },
+     "\r\nPermission denied in module MORSKALE at address 2B02:001E\r\n",
+     err("morskale: HLOOKUP.OLD: read-only, so the run may not replace or delete it\n"), op_check,
+     "HLOOKUP.OLD", 1, EROFS},
+    {"reliability.md, morskale.1: HLOOKUP.BB held by another program at the rotation",
+     morskale_main, nothing, "\r\nPermission denied in module MORSKALE at address 2B02:003C\r\n",
+     err(std::string(kDelComplaint) +
+         "morskale: HLOOKUP.BB: in use by another program, so the run may not replace or delete "
+         "it\n"),
+     op_rename, "HLOOKUP.NEW HLOOKUP.BB", 1, EBUSY},
     {"reliability.md, README, morskale.1: HLOOKUP.NEW cannot be renamed to HLOOKUP.BB",
      morskale_main, nothing,
      "\r\nPath/File access error in module MORSKALE at address 2B02:003C\r\n",

@@ -12,6 +12,7 @@ namespace {
 fault_plan g_plan;
 long g_skipped_name_syncs = 0;  // syncs of the skip_sync name so far
 long g_counts[op_count_of_operations];
+long g_counts_on_name = 0;  // calls of the planned operation on the plan's only_on name
 std::vector<fs_call> g_log;
 std::map<int, std::string> g_fd_names;
 bool g_met = false;
@@ -22,6 +23,10 @@ bool hit(fs_operation op, const std::string& name) {
   g_log.push_back({op, name});
   long n = ++g_counts[op];
   if (g_plan.nth == 0 || g_plan.op != op) return false;
+  if (!g_plan.only_on.empty()) {
+    if (name != g_plan.only_on) return false;
+    n = ++g_counts_on_name;
+  }
   if (g_plan.persistent ? n < g_plan.nth : n != g_plan.nth) return false;
   if (g_plan.short_write) return false;  // the write itself is cut short, below
   g_met = true;
@@ -113,6 +118,7 @@ int f_list(const char* d, void (*each)(void*, const char*, bool), void* c) {
 
 int f_link(const char* a, const char* b) {
   if (hit(op_link, std::string(a) + " " + b)) return -g_plan.error;
+  if (g_plan.link_error) return -g_plan.link_error;
   return recording() ? recorded_link(a, b) : real().link(a, b);
 }
 int f_try_lock(const char* d) {
@@ -137,13 +143,16 @@ int f_mtime(const char* name, long long* seconds) {
 long long f_clock() {
   return real().clock();
 }
+int f_check(const char* n) {
+  return hit(op_check, n) ? -g_plan.error : real().check_replaceable(n);
+}
 
 }  // namespace
 
 const char* operation_name(fs_operation op) {
   static const char* const kNames[] = {
       "open",  "read", "write",     "seek", "truncate", "sync",    "close", "rename", "unlink",
-      "chdir", "list", "writeback", "link", "lock",     "scratch", "rmdir", "mtime"};
+      "chdir", "list", "writeback", "link", "lock",     "scratch", "rmdir", "mtime",  "check"};
   return op < op_count_of_operations ? kNames[op] : "?";
 }
 
@@ -154,13 +163,14 @@ void install_fault_seam(const fault_plan& plan) {
   g_fd_names.clear();
   g_met = false;
   g_skipped_name_syncs = 0;
+  g_counts_on_name = 0;
   if (plan.power_cut)
     start_disk_record();
   else
     stop_disk_record();
   fs = file_system{f_open,   f_read,    f_write,  f_seek,  f_truncate, f_sync, f_writeback,
                    f_close,  f_rename,  f_unlink, f_chdir, f_list,     f_link, f_try_lock,
-                   f_unlock, f_scratch, f_rmdir,  f_mtime, f_clock};
+                   f_unlock, f_scratch, f_rmdir,  f_mtime, f_clock,    f_check};
 }
 
 void remove_fault_seam() {

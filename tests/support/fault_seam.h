@@ -27,6 +27,7 @@ enum fs_operation {
   op_scratch,  // make_scratch_directory
   op_rmdir,
   op_mtime,  // modified_time
+  op_check,  // check_replaceable
   op_count_of_operations
 };
 
@@ -47,6 +48,12 @@ struct fault_plan {
   // nothing, as if the program lacked that sync. Empty: every sync is made.
   std::string skip_sync = "";
   long skip_sync_nth = 0;  // with skip_sync: only its nth sync (1-based) is skipped; 0 every one
+  // Set: `nth` counts only the calls of `op` on the file of this name (as fs_call names it);
+  // not with short_write.
+  std::string only_on = "";
+  // Set: every link fails with this error number, as on a file system that makes no second
+  // names (EPERM: a FAT stick, or Linux's fs.protected_hardlinks).
+  int link_error = 0;
 };
 
 constexpr int kCrashStatus = 99;

@@ -3,6 +3,7 @@
 #include "rotation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -65,19 +66,19 @@ TEST(Rotation, AFailedStepKeepsTheHarvestAndTheLookupFile) {
        "Disk-media error"},
       {"the new lookup file cannot take its place",
        true,
-       {op_rename, 1, EACCES, false},
-       "Path/File access error"},
-      {"the new lookup file cannot take its place (I/O)",
-       true,
        {op_rename, 1, EIO, false},
        "Path/File access error"},
-      {"no second names: the backup rename fails",
+      {"no second names: the backup cannot be made",
        false,
-       {op_rename, 1, EACCES, false},
-       "Path/File access error"},
-      {"no second names: the new file's rename fails",
+       {.op = op_open, .nth = 1, .error = EMFILE, .only_on = "HLOOKUP.OLD"},
+       "Too many files"},
+      {"no second names: the backup cannot be written",
        false,
-       {op_rename, 2, EACCES, false},
+       {.op = op_write, .nth = 1, .error = ENOSPC, .only_on = "HLOOKUP.OLD"},
+       "Disk full"},
+      {"no second names: the new lookup file cannot take its place",
+       false,
+       {op_rename, 1, EIO, false},
        "Path/File access error"},
   };
   for (const auto& c : cases) {
@@ -90,6 +91,7 @@ TEST(Rotation, AFailedStepKeepsTheHarvestAndTheLookupFile) {
       install_fault_seam(c.fault);
       if (!c.second_names) fs.link = no_second_names;
       r = s.run();
+      EXPECT_TRUE(fault_met()) << c.what;
     }
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << r.out;
@@ -102,8 +104,30 @@ TEST(Rotation, AFailedStepKeepsTheHarvestAndTheLookupFile) {
   }
 }
 
-TEST(Rotation, TheBackupIsASecondNameOfTheOldFileOrARenameWithoutSecondNames) {
-  for (bool second_names : {true, false}) {
+// A rename that refuses to put a file over an existing one: a file system without an atomic
+// replace.
+int rename_without_replace(const char* from, const char* to) {
+  struct stat st;
+  if (::stat(to, &st) == 0) return -EEXIST;
+  return real_file_system().rename(from, to);
+}
+
+// The backup is a second name of the old lookup file; where none can be made, a copy of it; and
+// where the file system has no atomic replace, the old file is deleted before the new one is
+// renamed into its place. Each way ends with the same files.
+TEST(Rotation, TheBackupIsASecondNameOfTheOldFileOrACopyOfIt) {
+  struct way_case {
+    const char* what;
+    bool second_names;
+    bool atomic_replace;
+    nlink_t backup_links;  // names of the backup's file after the run
+  };
+  const way_case cases[] = {
+      {"second names", true, true, 1},
+      {"no second names", false, true, 1},
+      {"no second names, no atomic replace", false, false, 1},
+  };
+  for (const auto& c : cases) {
     update_station s;
     s.lookup({A0});
     s.harvest({C1});
@@ -112,14 +136,140 @@ TEST(Rotation, TheBackupIsASecondNameOfTheOldFileOrARenameWithoutSecondNames) {
     {
       real_file_system_on_exit restore;
       install_fault_seam();
-      if (!second_names) fs.link = no_second_names;
+      if (!c.second_names) fs.link = no_second_names;
+      if (!c.atomic_replace) fs.rename = rename_without_replace;
       r = s.run();
+      EXPECT_EQ(call_count(op_link), c.second_names ? 1 : 0) << c.what;
     }
-    EXPECT_EQ(r.status, 0) << second_names << visible(r.out);
-    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1})) << second_names;
-    EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({A0})) << second_names;
+    EXPECT_EQ(r.status, 0) << c.what << visible(r.out);
+    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1})) << c.what;
+    EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({A0})) << c.what;
+    struct stat st;
+    ASSERT_EQ(::stat(s.msg("HLOOKUP.OLD").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, c.backup_links) << c.what;
     EXPECT_EQ(list_dir(s.msgs()),
-              (std::vector<std::string>{"HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"}));
+              (std::vector<std::string>{"HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"}))
+        << c.what;
+  }
+}
+
+// A lookup file or backup that the run may not delete or replace ends the run with a line that
+// names it and says why, never "File exists" or "File not found" for it: before anything is
+// written where the system shows it beforehand (the read-only attribute, a file another
+// program holds, a directory the run may not change), otherwise at the rotation with the lookup
+// file and the harvest kept. The errors are those each system's seam gives: EROFS and EBUSY from
+// the Windows seam's look at the file (its read-only attribute, a sharing violation), EBUSY and
+// EACCES from its delete and replace (ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED), EACCES,
+// EPERM and EROFS from POSIX.
+long g_checks = 0;
+int read_only_after_the_first_look(const char* name) {
+  return ++g_checks > 2 ? -EROFS : real_file_system().check_replaceable(name);
+}
+
+TEST(Rotation, ALookupFileTheRunMayNotChangeSaysSo) {
+  const std::string before_run =
+      "\r\nPermission denied in module MORSKALE at address 2B02:001E\r\n";
+  const std::string at_rotation =
+      "\r\nPermission denied in module MORSKALE at address 2B02:003C\r\n";
+  const std::string read_only = "read-only, so the run may not replace or delete it\n";
+  const std::string in_use = "in use by another program, so the run may not replace or delete it\n";
+  const std::string not_changed =
+      "read-only to this run (it or its directory may not be changed), so the run may not "
+      "replace or delete it\n";
+  struct refusal_case {
+    const char* what;
+    fault_plan fault;
+    bool attribute_set_later;  // the seam's look finds the file read-only once the run is on
+    std::string report, err;
+  };
+  const refusal_case cases[] = {
+      {"HLOOKUP.BB read-only",
+       {op_check, 1, EROFS},
+       false,
+       before_run,
+       "morskale: HLOOKUP.BB: " + read_only},
+      {"HLOOKUP.OLD read-only",
+       {op_check, 2, EROFS},
+       false,
+       before_run,
+       "morskale: HLOOKUP.OLD: " + read_only},
+      {"HLOOKUP.BB held by another program",
+       {op_check, 1, EBUSY},
+       false,
+       before_run,
+       "morskale: HLOOKUP.BB: " + in_use},
+      {"the message directory may not be changed",
+       {op_check, 1, EACCES},
+       false,
+       before_run,
+       "morskale: HLOOKUP.BB: " + not_changed},
+      {"HLOOKUP.OLD held when it is deleted",
+       {op_unlink, 1, EBUSY},
+       false,
+       at_rotation,
+       "morskale: HLOOKUP.OLD: " + in_use},
+      {"HLOOKUP.OLD may not be deleted",
+       {op_unlink, 1, EPERM},
+       false,
+       at_rotation,
+       "morskale: HLOOKUP.OLD: " + not_changed},
+      {"HLOOKUP.OLD made read-only during the run",
+       {op_unlink, 1, EACCES},
+       true,
+       at_rotation,
+       "morskale: HLOOKUP.OLD: " + read_only},
+      {"HLOOKUP.BB held when it is replaced",
+       {op_rename, 1, EBUSY},
+       false,
+       at_rotation,
+       "morskale: HLOOKUP.BB: " + in_use},
+      {"HLOOKUP.BB made read-only during the run",
+       {op_rename, 1, EACCES},
+       true,
+       at_rotation,
+       "morskale: HLOOKUP.BB: " + read_only},
+      {"HLOOKUP.BB on a file system remounted read-only",
+       {op_rename, 1, EROFS},
+       false,
+       at_rotation,
+       "morskale: HLOOKUP.BB: " + read_only},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    s.lookup({A0, E9});
+    s.harvest({C1});
+    write_file(s.msg("HLOOKUP.OLD"), crlf({A0}));
+    age(s);
+    const station_snapshot before = snapshot_of(s);
+    process_result r;
+    {
+      real_file_system_on_exit restore;
+      install_fault_seam(c.fault);
+      g_checks = 0;
+      if (c.attribute_set_later) fs.check_replaceable = read_only_after_the_first_look;
+      r = s.run();
+      EXPECT_TRUE(fault_met()) << c.what;
+    }
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(visible(r.out), visible(c.report)) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, E9})) << c.what;
+    EXPECT_EQ(s.file("LOOKUP.IN"), crlf({C1})) << c.what;
+    if (c.report == before_run) {
+      EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{}) << c.what;
+      // A dry run meets it at the same point.
+      real_file_system_on_exit restore;
+      install_fault_seam(c.fault);
+      process_result dry = run_in_process(morskale_main, s.home(), {"--dry-run"});
+      EXPECT_EQ(visible(dry.out),
+                visible(c.report + "dry run: a run would fail here; nothing was changed\n"))
+          << c.what;
+      EXPECT_EQ(dry.err, c.err) << c.what;
+    }
+    // Once it may be changed again, the next run finishes the job.
+    EXPECT_EQ(s.run().status, 0) << c.what;
+    EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, E9})) << c.what;
+    EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({A0, E9})) << c.what;
   }
 }
 
