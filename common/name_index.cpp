@@ -229,6 +229,13 @@ size_t first_file_there(const std::vector<std::string>& names) {
   return names.size();
 }
 
+void for_each_file_there(const std::function<void(std::string_view)>& each) {
+  ensure_listed();
+  for (uint32_t place = 0; place < g_index.pool.size();
+       place += static_cast<uint32_t>(name_at(place).size() + 2))
+    if (flags_at(place) & kPresent) each(name_at(place));
+}
+
 void forget_directory_listing() {
   g_index = index_state{};
 }

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct name_lookup {
@@ -39,6 +41,11 @@ void note_file_removed(const std::string& spelling);
 // A file found is in the index from then on. Raises the system's failure when the disk cannot
 // tell.
 size_t first_file_there(const std::vector<std::string>& names);
+
+// Calls `each` with the name, as spelled on disk, of every file of the current directory that
+// the index holds as there (the listing, with the program's own changes since). Raises the
+// listing's failure when it could not be made.
+void for_each_file_there(const std::function<void(std::string_view)>& each);
 
 // Forgets the listing; the next lookup lists the (new) current directory again.
 void forget_directory_listing();

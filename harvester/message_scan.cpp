@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "channel.h"
@@ -31,6 +33,10 @@ struct scan_state {
   // The first message of the run that the station may still be writing (see
   // read_message_head): the number the run writes back, so that the next run reads it again.
   std::optional<float> unfinished;
+  // How the scan ended, and the number it tried last when missing numbers ended it.
+  enum class end { last_message_number, missing_numbers, station_table_full, number_too_large };
+  end how = end::last_message_number;
+  float ended_at = 0;
 };
 
 // Looks for a first message in steps of 25 from 1; sets the start and the miss limit.
@@ -132,6 +138,7 @@ void scan(scan_state& s, harvest_table& table) {
         m = *n - 1;
         continue;
       } else if (read_message_head(s, table, m)) {
+        s.how = scan_state::end::station_table_full;
         return;
       }
     } catch (const Failure& f) {
@@ -142,11 +149,67 @@ void scan(scan_state& s, harvest_table& table) {
     if (missed) {
       at_statement(st_miss);
       s.miss_counter = s.miss_counter + 1;
-      if (s.miss_counter > s.miss_limit) return;
+      if (s.miss_counter > s.miss_limit) {
+        s.how = scan_state::end::missing_numbers;
+        s.ended_at = m;
+        return;
+      }
       close_file(kMessageChannel);
     }
-    if (m + 1 == m) return;  // a number too large to count on from
+    if (m + 1 == m) {  // a number too large to count on from
+      s.how = scan_state::end::number_too_large;
+      return;
+    }
   }
+}
+
+// The number of a message file of the numbering: "BB", a whole number above 0 written without
+// leading zeros, ".MSG", letter case disregarded; 0 for any other name.
+double message_number_of(std::string_view name) {
+  auto is = [](std::string_view part, const char* upper) {
+    return same_file_name(std::string(part), upper);
+  };
+  if (name.size() < 7 || !is(name.substr(0, 2), "BB") || !is(name.substr(name.size() - 4), ".MSG"))
+    return 0;
+  const std::string_view digits = name.substr(2, name.size() - 6);
+  if (digits[0] < '1' || digits[0] > '9') return 0;
+  double n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The line that tells of the message files in the listing that lie beyond where the scan ended
+// for want of messages, "" when there are none: a station whose numbering jumps, or has passed
+// 65536, would otherwise stop harvesting without a word.
+Text unread_messages_note(const scan_state& s) {
+  double beyond = kLastMessageNumber;
+  Text stopped = "stopped after BB65536.MSG, as message numbers end at 65536";
+  if (s.how == scan_state::end::missing_numbers) {
+    beyond = s.ended_at;
+    stopped = "stopped at " + message_file_name(s.ended_at - s.miss_limit) + " after " +
+              std::to_string(static_cast<long>(s.miss_limit)) + " missing numbers";
+  } else if (s.how != scan_state::end::last_message_number) {
+    return "";
+  }
+  long unread = 0;
+  double first = 0;
+  Text first_name;
+  for_each_file_there([&](std::string_view name) {
+    const double n = message_number_of(name);
+    if (n <= beyond) return;
+    if (unread++ == 0 || n < first || (n == first && name < first_name)) {
+      first = n;
+      first_name = name;
+    }
+  });
+  if (unread == 0) return "";
+  return "talviren: " + stopped + "; " + first_name +
+         (unread == 1 ? " was not read"
+                      : " and " + std::to_string(unread - 1) + " more were not read") +
+         "\n";
 }
 
 }  // namespace
@@ -170,7 +233,7 @@ bool is_miss(int failure_number) {
   return false;
 }
 
-float scan_messages(float stored_number, harvest_table& table) {
+scan_result scan_messages(float stored_number, harvest_table& table) {
   scan_state s;
   if (stored_number == 0) {
     probe(s, stored_number);
@@ -179,5 +242,5 @@ float scan_messages(float stored_number, harvest_table& table) {
     s.start_number = stored_number;
   }
   scan(s, table);
-  return s.unfinished ? *s.unfinished : s.last_message_number;
+  return {s.unfinished ? *s.unfinished : s.last_message_number, unread_messages_note(s)};
 }

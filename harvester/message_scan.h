@@ -18,10 +18,21 @@ Text message_file_name(float n);
 // usable text. Failures of the file system itself are not misses.
 bool is_miss(int failure_number);
 
+struct scan_result {
+  // The number the next run starts from: the last message number (the number of the last
+  // message from which a line was read in this run, 0 when none was), or, when the run met a
+  // message that the station may still be writing (empty or ending inside its route lines, and
+  // changed within the last ten minutes), the number of the first such message, so that the
+  // next run reads it again whole.
+  float next_number;
+  // When the scan ended after too many missing numbers in a row or past message 65536 while the
+  // directory holds message files beyond, one line (LF-ended) that says so for standard error:
+  //   "talviren: stopped at BB12371.MSG after 250 missing numbers; BB12700.MSG and 3 more were
+  //   not read"
+  // "" otherwise.
+  Text unread_note;
+};
+
 // Scans from `stored_number` (0: probe first) with the harvest file open on kHarvestChannel,
-// capturing into `table`. Returns the number the next run starts from: the last message number
-// (the number of the last message from which a line was read in this run, 0 when none was),
-// or, when the run met a message that the station may still be writing (empty or ending inside
-// its route lines, and changed within the last ten minutes), the number of the first such
-// message, so that the next run reads it again whole.
-float scan_messages(float stored_number, harvest_table& table);
+// capturing into `table`.
+scan_result scan_messages(float stored_number, harvest_table& table);

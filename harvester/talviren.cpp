@@ -1,6 +1,7 @@
 #include "talviren.h"
 
 #include "channel.h"
+#include "console.h"
 #include "failure.h"
 #include "file_ops.h"
 #include "frame.h"
@@ -53,7 +54,7 @@ void harvest_messages() {
   close_file(kCounterChannel);
 
   harvest_table table;
-  const float last_message_number = scan_messages(stored_number, table);
+  const scan_result scanned = scan_messages(stored_number, table);
 
   // Finish: the harvest reaches stable storage before the counter moves past it.
   at_statement(st_sync_harvest);
@@ -66,10 +67,12 @@ void harvest_messages() {
   // MSGNO.FIL holds the old number or the new one whenever the run stops.
   at_statement(st_write_counter);
   open_file(kCounterTemporary, mode_output, kCounterChannel);
-  write_number_line(kCounterChannel, last_message_number);
+  write_number_line(kCounterChannel, scanned.next_number);
   sync_file(kCounterChannel);
   close_all();
   replace_file(kCounterTemporary, "MSGNO.FIL");
+  if (!scanned.unread_note.empty())
+    console_write_error_bytes(scanned.unread_note.data(), scanned.unread_note.size());
   release_run_lock();
   at_statement(st_switch_home);
   switch_directory(dirs.home_directory);

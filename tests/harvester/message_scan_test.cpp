@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <optional>
 
 #include "fault_seam.h"
@@ -605,6 +607,108 @@ TEST(MessageScan, DiskFaultsEndTheRunAndKeepTheCounter) {
     EXPECT_EQ(r.status, 1) << operation_name(c.op) << " " << c.file;
     EXPECT_NE(r.out.find(c.report), std::string::npos) << r.out;
     EXPECT_EQ(visible(s.msgno()), visible(" 1 \r\n")) << operation_name(c.op) << " " << c.file;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A station whose scan ends after too many missing numbers in a row, or past message 65536,
+// while its directory holds message files beyond: one line on standard error says so, and the
+// run is what the rules make it (status 0, MSGNO.FIL, the harvest). The built program, on
+// stations of whole messages.
+TEST(MessageScan, MessagesBeyondWhereTheScanEndedAreNamedOnStandardError) {
+  struct unread_case {
+    const char* what;
+    std::optional<std::string> stored;
+    std::vector<std::string> messages;  // whole messages, by name
+    std::string want_err, want_msgno;
+    std::vector<std::string> read;  // the messages harvested
+  };
+  const std::vector<std::string> jump = {"BB12370.MSG", "BB12700.MSG", "BB12701.MSG", "BB12702.MSG",
+                                         "BB12703.MSG"};
+  const unread_case cases[] = {
+      {"a numbering that jumps",
+       " 12370 \r\n",
+       jump,
+       "talviren: stopped at BB12371.MSG after 250 missing numbers; BB12700.MSG and 3 more were "
+       "not read\n",
+       " 12370 \r\n",
+       {"BB12370.MSG"}},
+      {"one message beyond",
+       " 12370 \r\n",
+       {"BB12370.MSG", "BB13000.MSG"},
+       "talviren: stopped at BB12371.MSG after 250 missing numbers; BB13000.MSG was not read\n",
+       " 12370 \r\n",
+       {"BB12370.MSG"}},
+      {"in lower case, named as spelled",
+       " 12370 \r\n",
+       {"bb12370.msg", "bb12900.msg"},
+       "talviren: stopped at BB12371.MSG after 250 missing numbers; bb12900.msg was not read\n",
+       " 12370 \r\n",
+       {"bb12370.msg"}},
+      {"a first run: the probe's 1000 missing numbers",
+       std::nullopt,
+       {"BB1.MSG", "BB2.MSG", "BB1500.MSG"},
+       "talviren: stopped at BB3.MSG after 1000 missing numbers; BB1500.MSG was not read\n",
+       " 2 \r\n",
+       {"BB1.MSG", "BB2.MSG"}},
+      {"past the last message number",
+       " 65530 \r\n",
+       {"BB65530.MSG", "BB65536.MSG", "BB65537.MSG", "BB70000.MSG"},
+       "talviren: stopped after BB65536.MSG, as message numbers end at 65536; BB65537.MSG and 1 "
+       "more were not read\n",
+       " 65536 \r\n",
+       {"BB65530.MSG", "BB65536.MSG"}},
+      {"a stored number past it",
+       " 70000 \r\n",
+       {"BB70000.MSG"},
+       "talviren: stopped after BB65536.MSG, as message numbers end at 65536; BB70000.MSG was not "
+       "read\n",
+       " 0 \r\n",
+       {}},
+      {"nothing beyond",
+       " 12370 \r\n",
+       {"BB12000.MSG", "BB12370.MSG"},
+       "",
+       " 12370 \r\n",
+       {"BB12370.MSG"}},
+      {"names that are no message of the numbering",
+       " 12370 \r\n",
+       {"BB12370.MSG", "BB012700.MSG", "BB12700.TXT", "XB12700.MSG", "BB12700X.MSG", "BB.MSG"},
+       "",
+       " 12370 \r\n",
+       {"BB12370.MSG"}},
+  };
+  for (const auto& c : cases) {
+    harvest_station s;
+    if (c.stored) s.stored(*c.stored);
+    std::map<std::string, std::string> route_of;
+    for (const std::string& name : c.messages) {
+      route_of[name] = route("Q" + std::to_string(route_of.size() + 10000));
+      write_file(s.msg(name), crlf({route_of[name], "From: X", "", "text"}));
+    }
+    const std::vector<std::string> home_before = list_dir(s.home());
+    std::vector<std::string> msgs_before = list_dir(s.msgs());
+    process_result r = run_process(TALVIREN_PATH, {}, s.home());
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, c.want_err) << c.what;
+    EXPECT_EQ(visible(s.msgno()), visible(c.want_msgno)) << c.what;
+    std::vector<std::string> want_harvest;
+    for (const std::string& name : c.read) want_harvest.push_back(route_of[name]);
+    EXPECT_EQ(visible(s.lookup_in()), visible(crlf(want_harvest))) << c.what;
+    // Nothing else is made or changed: the messages stay as they were, LOOKUP.IN and MSGNO.FIL
+    // are the only files added, the start directory is as it was.
+    for (const std::string& name : c.messages)
+      EXPECT_EQ(read_file(s.msg(name)), crlf({route_of[name], "From: X", "", "text"})) << c.what;
+    for (const char* made : {"LOOKUP.IN", "MSGNO.FIL"})
+      if (std::find(msgs_before.begin(), msgs_before.end(), made) == msgs_before.end())
+        msgs_before.push_back(made);
+    std::sort(msgs_before.begin(), msgs_before.end());
+    EXPECT_EQ(list_dir(s.msgs()), msgs_before) << c.what;
+    EXPECT_EQ(list_dir(s.home()), home_before) << c.what;
   }
 }
 
