@@ -302,6 +302,48 @@ run_check_case() {
 run_check_case "morskale --check: 1,000,000" l1m
 run_check_case "morskale --check: 100,000" l100k
 
+# The run lock under contention: eight loops run `morskale --dry-run` in station l100k one run
+# after another, with no pause between, while one more dry run is measured; its floor is the
+# same dry run with no other run. A fair lock keeps the measured run to about eight runs' time,
+# however long the loops go on; the longest of the measured runs shows an unlucky waiter.
+run_lock_case() {
+  local label=$1 s=l100k r i kind
+  local -a loop_pids=()
+  local -A walls=()
+  log "measuring: $label"
+  reset_station "$s"
+  for kind in alone contended; do
+    if [[ $kind == contended ]]; then
+      rm -f "$scratch/stop-loops"
+      for ((i = 0; i < 8; i++)); do
+        (cd "$homes/$s" && while [[ ! -e "$scratch/stop-loops" ]]; do
+          "$morskale" --dry-run >/dev/null 2>&1 </dev/null || true
+        done) &
+        loop_pids+=($!)
+      done
+      sleep 1
+    fi
+    for ((r = 0; r <= reps; r++)); do  # the first run warms up
+      line=$("$bin/measure" -o "$scratch/out.txt" -C "$homes/$s" -- "$morskale" --dry-run)
+      ((r > 0)) && walls[$kind]+="$(field "$line" wall) "
+    done
+  done
+  touch "$scratch/stop-loops"
+  wait "${loop_pids[@]}"
+  for kind in alone contended; do
+    wall[$kind]=$(tr ' ' '\n' <<<"${walls[$kind]}" | sed '/^$/d' | median)
+  done
+  local longest
+  longest=$(tr ' ' '\n' <<<"${walls[contended]}" | sed '/^$/d' | sort -g | tail -n 1)
+  r=$(ratio "${wall[contended]}" "${wall[alone]}")
+  add_row "$row_format" "$label" "$(secs "${wall[contended]}")" "$(secs "${wall[alone]}")" "$r" \
+    "-" "" "" "" ""
+  add_row "$row_format" "  the longest of them" "$(secs "$longest")" "" \
+    "$(ratio "$longest" "${wall[alone]}")" "" "" "" "" ""
+}
+
+run_lock_case "run lock: dry run among 8 looping"
+
 # --- report ----------------------------------------------------------------------------------
 
 growth=$((rss_50k - rss_5k))
@@ -330,7 +372,8 @@ printf '%-34s %s\n' "morskale memory, 100k vs 1M" \
 printf '%-34s %s\n' "--check memory, 100k vs 1M" \
   "100,000: $(mib "${check_rss[l100k]}") MiB, 1,000,000: $(mib "${check_rss[l1m]}") MiB, difference $(mib "$check_spread") MiB $(verdict "$(mib "$check_spread")" '<=' 1) (target <= 1 MiB)"
 echo "targets: talviren ratio <= 1.3 (no message: < 1), morskale ratio <= 1.5 (1,000,000 records)" \
-  "and <= 2 (100,000) (--check: none, floor wc -l); peak RSS < 8 MiB"
+  "and <= 2 (100,000) (--check: none, floor wc -l; run lock: none, floor the same run alone);" \
+  "peak RSS < 8 MiB"
 
 # --- system calls ----------------------------------------------------------------------------
 

@@ -1,11 +1,33 @@
-// console.h: the console side of the error report.
+// console.h: the console side of a run: the error report's prompt and the notes for a sysop
+// watching a run by hand.
 #pragma once
 
 #include <string>
 
-// Readies standard output and standard error for a run: both carry exactly the bytes written
-// to them (no CR is put before an LF, as a Windows runtime would do for text streams).
-void console_start();
+// The console's questions to the system, in one table that tests may change (as they change the
+// file system's `fs`); each system's file (console_posix.cpp, console_windows.cpp) holds the
+// real one.
+struct console_seam {
+  // True when standard error is a console (a terminal, or a Windows console window): someone
+  // watches the run, rather than cron or the Task Scheduler.
+  bool (*error_is_console)();
+  // When standard input and standard output are both consoles: CR LF, "Hit any key to return to
+  // system", a pause of about half a second, waiting key presses discarded, one key read without
+  // echo, CR LF. When either is redirected, nothing.
+  void (*wait_for_key)();
+};
+
+// The table in use. Starts as the real one; tests may change entries and must put them back.
+extern console_seam console;
+const console_seam& real_console();
+
+// Each system's part of console_start: the streams set to carry their bytes as written.
+void console_start_streams();
+
+// Readies standard output and standard error for a run of `executable` ("talviren"): both carry
+// exactly the bytes written to them (no CR is put before an LF, as a Windows runtime would do for
+// text streams).
+void console_start(const char* executable);
 
 // Writes `text` to standard output as it stands and flushes it.
 void console_write(const std::string& text);
@@ -24,7 +46,6 @@ bool console_asks_for_help(const char* argument);
 // `length` bytes to standard error, after what standard output holds; allocates nothing.
 void console_write_error_bytes(const char* bytes, unsigned long length);
 
-// When standard input and standard output are both terminals: CR LF, "Hit any key to return to
-// system", a pause of about half a second, waiting key presses discarded, one key read without
-// echo, CR LF. When either is redirected, nothing.
-void console_wait_for_key();
+// "<executable>: <text>" LF on standard error, only when standard error is a console: a note for
+// a sysop who started the run by hand, which a scheduled run does not print.
+void console_note(const std::string& text);

@@ -6,8 +6,6 @@
 
 #include "console.h"
 
-void console_start() {}
-
 void console_write_lines(const char* text) {
   console_write_bytes(text, std::strlen(text));
 }
@@ -16,7 +14,13 @@ bool console_asks_for_help(const char* argument) {
   return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
 }
 
-void console_wait_for_key() {
+namespace {
+
+bool posix_error_is_console() {
+  return isatty(STDERR_FILENO);
+}
+
+void posix_wait_for_key() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
   console_write("\r\nHit any key to return to system");
   usleep(500 * 1000);
@@ -35,3 +39,13 @@ void console_wait_for_key() {
   if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   console_write("\r\n");
 }
+
+const console_seam kReal = {posix_error_is_console, posix_wait_for_key};
+
+}  // namespace
+
+const console_seam& real_console() {
+  return kReal;
+}
+
+void console_start_streams() {}

@@ -8,7 +8,7 @@
 
 #include "console.h"
 
-void console_start() {
+void console_start_streams() {
   std::fflush(stdout);
   std::fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -51,12 +51,15 @@ bool only_a_modifier(const KEY_EVENT_RECORD& key) {
   return false;
 }
 
-}  // namespace
+// A console is told by GetConsoleMode, which fails on a redirected handle.
+bool windows_error_is_console() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 
-// A console is told by GetConsoleMode, which fails on a redirected handle. Reading input
-// records takes one key without echo and without waiting for Enter, whatever the console's
-// line mode.
-void console_wait_for_key() {
+// Reading input records takes one key without echo and without waiting for Enter, whatever the
+// console's line mode.
+void windows_wait_for_key() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
   if (!GetConsoleMode(in, &mode) || !GetConsoleMode(out, &mode)) return;
@@ -72,4 +75,12 @@ void console_wait_for_key() {
       break;
   }
   console_write("\r\n");
+}
+
+const console_seam kReal = {windows_error_is_console, windows_wait_for_key};
+
+}  // namespace
+
+const console_seam& real_console() {
+  return kReal;
 }

@@ -53,11 +53,13 @@ struct file_system {
   // Gives the file `from` the second name `to` (a hard link); fails when `to` exists, and with
   // -EPERM, -EXDEV or -EOPNOTSUPP where the file system keeps no second names.
   int (*link)(const char* from, const char* to);
-  // Tries once, without waiting, to take the exclusive run lock of `directory`: returns a
-  // handle (>= 0), -EAGAIN while another process holds it, or another negative error. The
-  // system drops the lock when the process ends, however it ends.
-  int (*try_lock_directory)(const char* directory);
-  // Gives up a lock taken by try_lock_directory.
+  // Takes the exclusive run lock of `directory`, waiting at most `wait_ms` milliseconds (0: not
+  // at all) while another process holds it: returns a handle (>= 0), -EAGAIN when it is held
+  // still, or another negative error. A waiter waits in the system's queue of the lock, not by
+  // trying again now and then, so it has the lock as soon as the holder gives it up, before a
+  // run that starts later. The system drops the lock when the process ends, however it ends.
+  int (*lock_directory)(const char* directory, long wait_ms);
+  // Gives up a lock taken by lock_directory.
   int (*unlock_directory)(int handle);
   // Makes a new, private directory (no other user may enter it, and no other process can have
   // made it) for scratch files outside the station, under the system's directory for temporary

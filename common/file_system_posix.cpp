@@ -1,12 +1,16 @@
 // The real file-system table: the only place that includes POSIX headers.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -159,9 +163,59 @@ int posix_link(const char* from, const char* to) {
   return ::link(from, to) < 0 ? -errno : 0;
 }
 
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
+void interrupt_the_wait(int) {}
+
+// Waits for the lock of `fd` in the system's queue of its waiters, for at most `wait_ms`: 0 once
+// it is taken, EAGAIN when the time is out, or the system's error. The system has no timed
+// wait for the lock, so a timer of this thread interrupts the wait ten times a second to look
+// at the clock (a signal of its own, never another thread's, and put back as it was after).
+int wait_for_lock(int fd, long wait_ms) {
+  const int signal_number = SIGRTMIN;
+  struct sigaction interrupt = {}, saved_action = {};
+  interrupt.sa_handler = interrupt_the_wait;
+  sigemptyset(&interrupt.sa_mask);
+  interrupt.sa_flags = 0;  // not restarted: the wait returns EINTR
+  if (::sigaction(signal_number, &interrupt, &saved_action) < 0) return errno;
+  sigset_t only, saved_mask;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, &saved_mask);
+  sigevent event = {};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = signal_number;
+  event.sigev_notify_thread_id = ::gettid();
+  timer_t timer;
+  int error = 0;
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) < 0) {
+    error = errno;
+  } else {
+    const itimerspec tenth = {{0, 100 * 1000 * 1000}, {0, 100 * 1000 * 1000}};
+    ::timer_settime(timer, 0, &tenth, nullptr);
+    const auto give_up_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    while (::flock(fd, LOCK_EX) < 0) {
+      if (errno != EINTR) {
+        error = errno;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= give_up_at) {
+        error = EAGAIN;
+        break;
+      }
+    }
+    ::timer_delete(timer);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+  ::sigaction(signal_number, &saved_action, nullptr);
+  return error;
+}
+
 // The run lock is an advisory lock on the directory itself, so no lock file is added to the
 // station; it goes with the descriptor when the process ends.
-int posix_try_lock_directory(const char* directory) {
+int posix_lock_directory(const char* directory, long wait_ms) {
   int fd;
   do fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
@@ -171,6 +225,8 @@ int posix_try_lock_directory(const char* directory) {
   while (r < 0 && errno == EINTR);
   if (r == 0) return fd;
   int error = errno == EWOULDBLOCK ? EAGAIN : errno;
+  if (error == EAGAIN && wait_ms > 0) error = wait_for_lock(fd, wait_ms);
+  if (error == 0) return fd;
   ::close(fd);
   return -error;
 }
@@ -238,7 +294,7 @@ const file_system kReal = {posix_open,
                            posix_chdir,
                            posix_list_directory,
                            posix_link,
-                           posix_try_lock_directory,
+                           posix_lock_directory,
                            posix_unlock_directory,
                            posix_make_scratch_directory,
                            posix_remove_directory,

@@ -367,10 +367,11 @@ std::wstring mutex_name(const std::wstring& key) {
   return std::wstring(L"Global\\station-lookup-run-") + hex;
 }
 
-// The run lock is a named mutex: the system abandons it when the holder ends, however it ends.
-// A mutex may be taken again by the thread that holds it, so a second lock of the same directory
-// in this process is refused here, as a second flock on POSIX is.
-int windows_try_lock_directory(const char* directory) {
+// The run lock is a named mutex: the system abandons it when the holder ends, however it ends,
+// and hands it to its waiters in turn. A mutex may be taken again by the thread that holds it,
+// so a second lock of the same directory in this process is refused here at once. A mutex
+// another user's run made cannot be opened to wait on; then the lock is tried again every 50 ms.
+int windows_lock_directory(const char* directory, long wait_ms) {
   std::wstring w = wide(directory);
   if (w.empty()) return -ENOENT;
   HANDLE opened = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -387,18 +388,25 @@ int windows_try_lock_directory(const char* directory) {
   if (r < 0) return r;
   for (const slot& s : g_slots)
     if (s.kind == slot_lock && s.lock_key == key) return -EAGAIN;
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name(key).c_str());
-  if (!mutex) {
+  const ULONGLONG give_up_at = GetTickCount64() + static_cast<ULONGLONG>(wait_ms > 0 ? wait_ms : 0);
+  for (;;) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name(key).c_str());
+    if (mutex) {
+      const ULONGLONG now = GetTickCount64();
+      DWORD waited =
+          WaitForSingleObject(mutex, now < give_up_at ? static_cast<DWORD>(give_up_at - now) : 0);
+      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+        return take_slot(mutex, slot_lock, std::move(key));
+      r = waited == WAIT_TIMEOUT ? -EAGAIN : last_error();
+      CloseHandle(mutex);
+      return r;
+    }
     DWORD code = GetLastError();
     // The mutex exists, made by another user's run that still holds it.
-    return code == ERROR_ACCESS_DENIED ? -EAGAIN : error_from(code);
+    if (code != ERROR_ACCESS_DENIED) return error_from(code);
+    if (GetTickCount64() >= give_up_at) return -EAGAIN;
+    Sleep(50);
   }
-  DWORD waited = WaitForSingleObject(mutex, 0);
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
-    return take_slot(mutex, slot_lock, std::move(key));
-  r = waited == WAIT_TIMEOUT ? -EAGAIN : last_error();
-  CloseHandle(mutex);
-  return r;
 }
 
 int windows_unlock_directory(int handle) {
@@ -503,7 +511,7 @@ const file_system kReal = {windows_open,
                            windows_chdir,
                            windows_list_directory,
                            windows_link,
-                           windows_try_lock_directory,
+                           windows_lock_directory,
                            windows_unlock_directory,
                            windows_make_scratch_directory,
                            windows_remove_directory,

@@ -9,6 +9,7 @@
 #include "core_state.h"
 #include "failure.h"
 #include "file_system.h"
+#include "run_lock.h"
 
 #ifndef STATION_TOOLS_VERSION
 #define STATION_TOOLS_VERSION "0.0.0"
@@ -23,8 +24,9 @@ namespace {
 const char kDryRunWouldFail[] = "dry run: a run would fail here; nothing was changed\n";
 
 // Reports `failure`, and on standard error what it was on; writes out and closes what the run
-// left open, and waits for a key at a terminal (a dry run says it would fail instead). The
-// lines are formatted without allocating: the failure may be "Out of memory".
+// left open and gives up the run lock, and only then waits for a key at a terminal, so that a
+// sysop who is not there to press it holds up no other run (a dry run says it would fail
+// instead). The lines are formatted without allocating: the failure may be "Out of memory".
 void end_with_report(const program& p, const Failure& failure, bool dry) {
   char report[kLongestErrorReport];
   unsigned long n =
@@ -39,7 +41,8 @@ void end_with_report(const program& p, const Failure& failure, bool dry) {
   } catch (const Failure&) {
     // The run has failed already; a failure while closing changes nothing more.
   }
-  if (!dry) console_wait_for_key();
+  release_run_lock();
+  if (!dry) console.wait_for_key();
 }
 
 // A run, or with `dry` the dry run.
@@ -83,7 +86,7 @@ int run_check(const program& p) {
 }  // namespace
 
 int run_program(const program& p, int argc, const char* const* argv) {
-  console_start();
+  console_start(p.executable);
   if (argc <= 1) return run_body(p, false);
   if (argc == 2 && console_asks_for_help(argv[1])) {
     console_write_lines(p.usage);

@@ -3,7 +3,8 @@
 // The frame reads the arguments, runs the program's body, and on an uncaught failure prints the
 // error report, then one line on standard error naming what the failure was on
 // ("morskale: HLOOKUP.BB: No such file or directory", see failure.h), closes every channel (writing
-// out what they hold) and waits for a key when the console is a terminal. A run that runs out of
+// out what they hold), gives up the run lock, and then waits for a key when the console is a
+// terminal. A run that runs out of
 // memory ends the same way, with "Out of memory". Afterwards it leaves nothing behind: the core
 // state put back (channels closed, name index forgotten, statement 0) and the working directory
 // back where the run began, so tests can run a program many times in one process.

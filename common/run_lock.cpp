@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <string>
-#include <thread>
 
+#include "console.h"
 #include "failure.h"
 #include "file_system.h"
 #include "name_index.h"
@@ -12,9 +12,6 @@ namespace {
 
 int g_lock = -1;  // the handle of the lock this run holds, or -1
 std::chrono::milliseconds g_patience = kRunLockPatience;
-
-// Between two tries: short enough that a waiting run starts soon after the other ends.
-constexpr std::chrono::milliseconds kRetryPause{50};
 
 // How long the run waited, for the failure: "10 minutes", "1 minute", "250 ms".
 std::string patience_text() {
@@ -28,19 +25,18 @@ std::string patience_text() {
 
 void take_run_lock() {
   if (g_lock >= 0) return;
-  const auto give_up_at = std::chrono::steady_clock::now() + g_patience;
-  for (;;) {
-    int r = fs.try_lock_directory(".");
-    if (r >= 0) {
-      g_lock = r;
-      return;
-    }
-    if (r != -EAGAIN) fail_system_on(-r, current_directory_name());
-    if (std::chrono::steady_clock::now() >= give_up_at)
-      fail_described(kPermissionDenied, current_directory_name(),
-                     "the run lock was held by another run for " + patience_text());
-    std::this_thread::sleep_for(kRetryPause);
+  int r = fs.lock_directory(".", 0);
+  if (r == -EAGAIN) {
+    // Another run holds the station: wait in the system's queue for it, saying so to a sysop
+    // who watches.
+    console_note("waiting for another run in " + current_directory_name() + " ...");
+    r = fs.lock_directory(".", static_cast<long>(g_patience.count()));
   }
+  if (r == -EAGAIN)
+    fail_described(kPermissionDenied, current_directory_name(),
+                   "the run lock was held by another run for " + patience_text());
+  if (r < 0) fail_system_on(-r, current_directory_name());
+  g_lock = r;
 }
 
 void release_run_lock() {

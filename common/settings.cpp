@@ -150,8 +150,10 @@ void switch_to_message_directory(const settings& s) {
                    "no message directory: " + s.message_directory_source + " is empty");
   const int error = enter_directory(directory);
   if (error == 0) return;
-  const char* words =
-      error == ENOENT || error == ENOTDIR ? "no such directory" : std::strerror(error);
+  // A name that cannot be a directory at all (quotation marks in it, on Windows) is no such
+  // directory either.
+  const char* words = error == ENOENT || error == ENOTDIR || error == EINVAL ? "no such directory"
+                                                                            : std::strerror(error);
   fail_described(kPathNotFound, directory, Text(words) + " (" + s.message_directory_source + ")");
 }
 

@@ -114,7 +114,7 @@ int m_link(const char*, const char*) {
   return -EROFS;
 }
 
-int m_try_lock_directory(const char*) {
+int m_lock_directory(const char*, long) {
   return -EROFS;
 }
 
@@ -157,7 +157,7 @@ const file_system kMemory = {m_open,
                              m_chdir,
                              m_list_directory,
                              m_link,
-                             m_try_lock_directory,
+                             m_lock_directory,
                              m_unlock_directory,
                              m_make_scratch_directory,
                              m_remove_directory,

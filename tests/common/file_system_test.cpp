@@ -334,7 +334,7 @@ TEST_F(RealFileSystem, FailedChangeOfDirectoryChangesNothing) {
 
 // One run lock per directory, however the directory is named; other directories are free.
 TEST_F(RealFileSystem, RunLockIsOnePerDirectory) {
-  int held = real().try_lock_directory(".");
+  int held = real().lock_directory(".", 0);
   ASSERT_GE(held, 0);
   std::vector<std::string> same = {".", bytes_of(root_), bytes_of(root_ / "D" / "..")};
 #ifdef _WIN32
@@ -348,16 +348,19 @@ TEST_F(RealFileSystem, RunLockIsOnePerDirectory) {
   same.push_back(forward);
 #endif
   for (const std::string& name : same)
-    EXPECT_EQ(real().try_lock_directory(name.c_str()), -EAGAIN) << name;
-  int other = real().try_lock_directory("D");
+    EXPECT_EQ(real().lock_directory(name.c_str(), 0), -EAGAIN) << name;
+  // A wait for a lock that stays held ends when its time is out (this process's own lock is
+  // refused at once on Windows, where the holder could take it again).
+  EXPECT_EQ(real().lock_directory(".", 50), -EAGAIN);
+  int other = real().lock_directory("D", 0);
   EXPECT_GE(other, 0);
   EXPECT_EQ(real().unlock_directory(other), 0);
   EXPECT_EQ(real().unlock_directory(held), 0);
-  held = real().try_lock_directory(bytes_of(root_).c_str());  // free again once given up
+  held = real().lock_directory(bytes_of(root_).c_str(), 0);  // free again once given up
   EXPECT_GE(held, 0);
   EXPECT_EQ(real().unlock_directory(held), 0);
-  EXPECT_EQ(real().try_lock_directory("NOWHERE"), -ENOENT);
-  EXPECT_EQ(real().try_lock_directory("F"), -ENOTDIR);
+  EXPECT_EQ(real().lock_directory("NOWHERE", 0), -ENOENT);
+  EXPECT_EQ(real().lock_directory("F", 0), -ENOTDIR);
 }
 
 #ifndef _WIN32

@@ -121,8 +121,8 @@ int f_link(const char* a, const char* b) {
   if (g_plan.link_error) return -g_plan.link_error;
   return recording() ? recorded_link(a, b) : real().link(a, b);
 }
-int f_try_lock(const char* d) {
-  return hit(op_lock, d) ? -g_plan.error : real().try_lock_directory(d);
+int f_lock(const char* d, long wait_ms) {
+  return hit(op_lock, d) ? -g_plan.error : real().lock_directory(d, wait_ms);
 }
 int f_unlock(int handle) {
   return real().unlock_directory(handle);
@@ -169,7 +169,7 @@ void install_fault_seam(const fault_plan& plan) {
   else
     stop_disk_record();
   fs = file_system{f_open,   f_read,    f_write,  f_seek,  f_truncate, f_sync, f_writeback,
-                   f_close,  f_rename,  f_unlink, f_chdir, f_list,     f_link, f_try_lock,
+                   f_close,  f_rename,  f_unlink, f_chdir, f_list,     f_link, f_lock,
                    f_unlock, f_scratch, f_rmdir,  f_mtime, f_clock,    f_check};
 }
 

@@ -219,7 +219,6 @@ TEST(Check, LowerCaseFileName) {
   EXPECT_EQ(list_dir(s.msgs()), std::vector<std::string>{"hlookup.bb"});
 }
 
-// A message directory that does not exist leaves the check where it started, as it leaves a run.
 // A message directory that cannot be entered is not checked: the lookup file of the directory
 // the check started in is not taken for the station's.
 TEST(Check, MissingMessageDirectoryIsNotReadable) {
