@@ -153,7 +153,7 @@ void switch_to_message_directory(const settings& s) {
   // A name that cannot be a directory at all (quotation marks in it, on Windows) is no such
   // directory either.
   const char* words = error == ENOENT || error == ENOTDIR || error == EINVAL ? "no such directory"
-                                                                            : std::strerror(error);
+                                                                             : std::strerror(error);
   fail_described(kPathNotFound, directory, Text(words) + " (" + s.message_directory_source + ")");
 }
 

@@ -200,8 +200,9 @@ TEST(RunLock, AFailedRunGivesUpTheLockAndItsFilesBeforeTheKeyPrompt) {
     std::string written;  // what that file holds at the prompt
   };
   const prompt_case cases[] = {
-      // The merge has logged Q1CCC when it meets the lookup line holding an LF.
-      {"morskale", morskale_main, {}, "NEWADR.IN", kHarvest},
+      // The merge has logged Q1CCC when it meets the lookup line holding an LF; the failed run
+      // has put the log back as it was, absent.
+      {"morskale", morskale_main, {}, "NEWADR.IN", "<missing>"},
       // The harvest holds message 1's route line when message 2 turns out to be a directory.
       {"talviren",
        talviren_main,
