@@ -377,8 +377,8 @@ TEST(DryRun, ListsEachDroppedLineWithItsReason) {
           "- R:930101/1200Z @:QXABC.TX.USA  (a call without a digit in second or third place)",
           "-   (not a route line)",
           "- R:9." + std::string(32744, 'X') + ".CA.USA  (a line too long to make a record)",
-          std::string("dry run: 2 added, 0 changed, 0 equal, 0 repeats left out, 10 route lines "
-                      "dropped, 0 lines left for the next run"),
+          std::string("dry run: 2 added, 0 changed, 0 equal, 0 repeats left out, ") +
+              "10 route lines dropped, 0 lines left for the next run",
       }));
   process_result run = run_process(MORSKALE_PATH, {}, s.home());
   EXPECT_EQ(run.status, 0) << run.err;
