@@ -5,7 +5,7 @@
 // Afterwards:
 //   - talviren kept every byte of LOOKUP.IN before its first Ctrl-Z (the data a reader sees;
 //     append writes over a Ctrl-Z near the end), and without a Ctrl-Z it appended whole route
-//     lines only;
+//     lines only, after a CR LF that ends a last line left without its line end;
 //   - a failed morskale left HLOOKUP.BB and LOOKUP.IN byte for byte as they were;
 //   - after a normal morskale, every line of HLOOKUP.BB is a line of the old one, such a line
 //     rewritten as its call field, six blanks and its address text, or a record the intake can
@@ -73,8 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string readable_before = harvest_before.substr(0, harvest_before.find('\x1A'));
   check(harvest.compare(0, readable_before.size(), readable_before) == 0);
   if (readable_before.size() == harvest_before.size()) {
-    // Without a Ctrl-Z the lines go after the end: whole route lines, nothing else.
-    const std::string appended = harvest.substr(harvest_before.size());
+    // Without a Ctrl-Z the lines go after the end: whole route lines, nothing else, but for the
+    // CR LF that first ends a last line left without its line end (one whose last byte is
+    // neither a CR nor an LF).
+    std::string appended = harvest.substr(harvest_before.size());
+    const bool half_line =
+        !harvest_before.empty() && harvest_before.back() != '\r' && harvest_before.back() != '\n';
+    if (half_line && !appended.empty()) {
+      check(appended.compare(0, 2, "\r\n") == 0 && appended.size() > 2);
+      appended.erase(0, 2);
+    }
     check(written_as_lines(appended));
     for (size_t from = 0; from < appended.size(); from = appended.find("\r\n", from) + 2)
       check(appended.compare(from, 2, "R:") == 0 && appended[from + 2] >= '0' &&
