@@ -18,8 +18,10 @@ inline const unsigned char* first_control_byte(const unsigned char* p, const uns
       for (const unsigned char* last = e - 8; p <= last; p += 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
-        // The high bit of each byte below 27, found without a carry from one byte into the next.
-        if (const uint64_t low = ~(((w & ~kHighs) + (128 - 27) * kOnes) | w) & kHighs)
+        // A high bit for the first byte below 27 (its subtraction borrows and its own high bit is
+        // clear). A borrow can flag a byte above it too, but never one below it, so the lowest
+        // bit set tells the first such byte exactly: three operations a step.
+        if (const uint64_t low = (w - 27 * kOnes) & ~w & kHighs)
           return p + std::countr_zero(low) / 8;
       }
     }

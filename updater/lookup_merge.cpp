@@ -22,17 +22,14 @@ struct taken_calls {
   void add(std::string_view record) { calls.insert(call_code(record)); }
 };
 
-// What decides whether a lookup-file line passes as it stands: no record is left, or the line's
-// ordering key is lower than the next record's.
-struct passing_lines {
-  bool records_left = false;
-  uint64_t next_key = 0;
-};
-
+// A lookup-file line passes as it stands when its ordering key is lower than `*context`: the
+// next record's key, or one above every key when no record is left.
 bool line_passes(std::string_view line, const void* context) {
-  const passing_lines& p = *static_cast<const passing_lines*>(context);
-  return !p.records_left || ordering_key_code(line) < p.next_key;
+  return ordering_key_code(line) < *static_cast<const uint64_t*>(context);
 }
+
+// Above every ordering key, which is at most five bytes.
+constexpr uint64_t kAboveEveryKey = UINT64_MAX;
 
 // Counts a record the merge has just logged, and lists it when the caller asked for the list.
 void note_logged(merge_counts& counts, int slot, const std::string_view* replaced) {
@@ -124,8 +121,9 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
     // A line whose key is lower than the next record's passes as it stands: the record neither
     // goes before it nor can hold its call (the same call would be the same key). With no
     // record left every line passes.
-    const passing_lines passing{merge_index <= count, next_key};
-    lines = lines + copy_usual_lines(kLookupChannel, kNewLookupChannel, line_passes, &passing);
+    const uint64_t passing_below = merge_index <= count ? next_key : kAboveEveryKey;
+    lines =
+        lines + copy_usual_lines(kLookupChannel, kNewLookupChannel, line_passes, &passing_below);
     if (at_end(kLookupChannel)) break;
 
     // The line as a view into the input buffer, valid until the next read of the lookup file.

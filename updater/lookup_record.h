@@ -44,9 +44,10 @@ uint64_t short_ordering_key_code(std::string_view record);
 inline uint64_t ordering_key_code(std::string_view record) {
   if (record.size() < 6) return short_ordering_key_code(record);
   const unsigned char* k = reinterpret_cast<const unsigned char*>(record.data()) + 2;
-  return (uint64_t{k[0]} << 32 | uint64_t{k[1]} << 24 | uint64_t{k[2]} << 16 |
-          uint64_t{k[3]} << 8) |
-         4;
+  // The four bytes as one 32-bit number, high byte first (a single load where the machine has
+  // one), then the length.
+  const uint32_t bytes = uint32_t{k[0]} << 24 | uint32_t{k[1]} << 16 | uint32_t{k[2]} << 8 | k[3];
+  return uint64_t{bytes} << 8 | 4;
 }
 
 // True when a record and a line hold the same call field: the same first six characters and
