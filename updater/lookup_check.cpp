@@ -169,11 +169,14 @@ void check_lines(check& c) {
 
 int check_lookup_file() {
   std::string reading = "MORSKALE.INI";  // the file (or directory) a failure is on
+  bool switching = false;                // at the switch, whose failure names its own directory
   check c;
   try {
     const settings dirs = read_settings();
     reading = dirs.message_directory;
+    switching = true;
     switch_to_message_directory(dirs);
+    switching = false;
     reading = "HLOOKUP.BB";
     c.name = reading = look_up_name(reading).spelling;
     open_file("HLOOKUP.BB", mode_input, kLookupChannel);
@@ -186,6 +189,12 @@ int check_lookup_file() {
             ? missing_lookup_file_words()
             : std::string();
     std::fflush(stdout);
+    if (switching) {
+      // The run's own line: the directory as MORSKALE.INI gives it, and which line gives it.
+      char line[kLongestFailureLine];
+      std::fwrite(line, 1, format_failure_line(line, sizeof line, failure, "morskale"), stderr);
+      return kCheckUnreadable;
+    }
     std::fprintf(stderr, "morskale: %s: %s%s\n", reading.c_str(), failure_message(failure.number),
                  missing.c_str());
     return kCheckUnreadable;

@@ -220,15 +220,26 @@ TEST(Check, LowerCaseFileName) {
 }
 
 // A message directory that cannot be entered is not checked: the lookup file of the directory
-// the check started in is not taken for the station's.
+// the check started in is not taken for the station's. Standard error names the directory as a
+// run's line does, with the line of MORSKALE.INI that gives it.
 TEST(Check, MissingMessageDirectoryIsNotReadable) {
+  struct directory_case {
+    std::string msgdir_line, err;
+  };
   temp_dir d;
-  write_file(d / "MORSKALE.INI", "MSGDIR=" + d.path + "/nowhere\r\nHOMEDIR=" + d.path + "\r\n");
+  const directory_case cases[] = {
+      {"MSGDIR=" + d.path + "/nowhere",
+       "morskale: " + d.path + "/nowhere: no such directory (MSGDIR in MORSKALE.INI)\n"},
+      {"MSGDIR=", "morskale: no message directory: MSGDIR in MORSKALE.INI is empty\n"},
+  };
   write_file(d / "HLOOKUP.BB", crlf({C1, A0}));
-  process_result r = run_process(MORSKALE_PATH, {"--check"}, d.path);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "morskale: " + d.path + "/nowhere: Path not found\n");
+  for (const directory_case& c : cases) {
+    write_file(d / "MORSKALE.INI", c.msgdir_line + "\r\nHOMEDIR=" + d.path + "\r\n");
+    process_result r = run_process(MORSKALE_PATH, {"--check"}, d.path);
+    EXPECT_EQ(r.status, 2) << c.msgdir_line;
+    EXPECT_EQ(r.out, "") << c.msgdir_line;
+    EXPECT_EQ(r.err, c.err) << c.msgdir_line;
+  }
 }
 
 // A station with every file of a run, and one with the lookup file alone (where a run would
