@@ -26,7 +26,7 @@ constexpr unsigned char kListedRegular = 2;  // the listing showed a regular fil
 
 struct slot {
   uint32_t place = 0;  // the record's place in the pool plus one; 0 marks an empty slot
-  uint32_t hash = 0;   // the low half of its name's hash
+  uint32_t hash = 0;   // its name's hash
 };
 
 struct index_state {
@@ -48,15 +48,38 @@ char folded(char c) {
 bool folded_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (folded(a[i]) != folded(b[i])) return false;
+    if (a[i] != b[i] && folded(a[i]) != folded(b[i])) return false;
   return true;
 }
 
-// FNV-1a over the folded bytes.
-uint64_t folded_hash(std::string_view name) {
-  uint64_t h = 14695981039346656037u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(folded(c))) * 1099511628211u;
-  return h;
+// A hash that names equal but for letter case share: their bytes with the bit that tells a
+// lower-case letter from its capital (0x20) cleared, eight at a time, each word mixed in by a
+// multiplication. Other names that differ only in that bit hash alike too, which costs nothing
+// but a comparison. Its high half, where every byte has been mixed in.
+uint32_t folded_hash(std::string_view name) {
+  constexpr uint64_t kCaseBitCleared = 0xDFDFDFDFDFDFDFDFu;
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;  // an odd number of no pattern in its bits
+  uint64_t h = name.size();
+  size_t at = 0;
+  for (; name.size() - at >= 8; at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, 8);
+    h = (h ^ (word & kCaseBitCleared)) * kMix;
+  }
+  uint64_t rest = 0;
+  for (; at < name.size(); ++at) rest = rest << 8 | static_cast<unsigned char>(name[at]);
+  h = (h ^ (rest & kCaseBitCleared)) * kMix;
+  return static_cast<uint32_t>((h ^ (h >> 29)) * kMix >> 32);
+}
+
+// The slot a hash starts its run of slots at: the hash taken as a fraction of the table's
+// size, which spreads hashes evenly over a table of any size without a division.
+size_t first_slot(uint32_t hash) {
+  return static_cast<size_t>((static_cast<uint64_t>(hash) * g_index.slots.size()) >> 32);
+}
+
+size_t next_slot(size_t i) {
+  return i + 1 == g_index.slots.size() ? 0 : i + 1;
 }
 
 unsigned char& flags_at(uint32_t place) {
@@ -67,21 +90,21 @@ std::string_view name_at(uint32_t place) {
   return g_index.pool.data() + place + 1;
 }
 
-void place_in_slots(uint32_t place) {
-  const uint64_t hash = folded_hash(name_at(place));
-  size_t i = hash % g_index.slots.size();
-  while (g_index.slots[i].place) i = (i + 1) % g_index.slots.size();
-  g_index.slots[i] = {place + 1, static_cast<uint32_t>(hash)};
+void place_in_slots(uint32_t place, uint32_t hash) {
+  size_t i = first_slot(hash);
+  while (g_index.slots[i].place) i = next_slot(i);
+  g_index.slots[i] = {place + 1, hash};
 }
 
 // Makes the table afresh, two thirds full: after the listing, and whenever the files the run
-// creates have filled four fifths of it. An odd number of slots, so that every bit of a hash
-// counts in its slot.
+// creates have filled four fifths of it.
 void build_slots() {
-  g_index.slots.assign((g_index.names + g_index.names / 2 + 64) | 1, slot{});
-  for (uint32_t place = 0; place < g_index.pool.size();
-       place += static_cast<uint32_t>(name_at(place).size() + 2))
-    place_in_slots(place);
+  g_index.slots.assign(g_index.names + g_index.names / 2 + 64, slot{});
+  for (uint32_t place = 0; place < g_index.pool.size();) {
+    const std::string_view name = name_at(place);
+    place_in_slots(place, folded_hash(name));
+    place += static_cast<uint32_t>(name.size() + 2);
+  }
 }
 
 // Adds a record to the pool (not to the table); returns its place.
@@ -117,16 +140,18 @@ void ensure_listed() {
     fail_on(g_index.listing_failure, g_directory_name, g_index.listing_error);
 }
 
-// Calls `each(place)` for every record whose name equals `name` with letter case disregarded.
+// Calls `each(place, spelling, exact)` for the records whose name equals `name` with letter
+// case disregarded (`exact`: spelled as `name` is), until it returns true.
 template <typename F>
 void for_each_match(std::string_view name, F each) {
   if (g_index.slots.empty()) return;
-  const uint64_t hash = folded_hash(name);
-  for (size_t i = hash % g_index.slots.size(); g_index.slots[i].place;
-       i = (i + 1) % g_index.slots.size()) {
+  const uint32_t hash = folded_hash(name);
+  for (size_t i = first_slot(hash); g_index.slots[i].place; i = next_slot(i)) {
+    if (g_index.slots[i].hash != hash) continue;
     const uint32_t place = g_index.slots[i].place - 1;
-    if (g_index.slots[i].hash == static_cast<uint32_t>(hash) && folded_equal(name_at(place), name))
-      each(place);
+    const std::string_view found = name_at(place);
+    const bool exact = found == name;
+    if ((exact || folded_equal(found, name)) && each(place, found, exact)) return;
   }
 }
 
@@ -135,8 +160,9 @@ constexpr uint32_t kNoPlace = UINT32_MAX;
 // The place of the record spelled exactly `spelling`, or kNoPlace.
 uint32_t exact_place(const std::string& spelling) {
   uint32_t found = kNoPlace;
-  for_each_match(spelling, [&](uint32_t place) {
-    if (name_at(place) == spelling) found = place;
+  for_each_match(spelling, [&](uint32_t place, std::string_view, bool exact) {
+    if (exact) found = place;
+    return exact;  // no two records are spelled alike
   });
   return found;
 }
@@ -172,7 +198,7 @@ constexpr size_t kNamesTriedByOpening = 16;
 
 }  // namespace
 
-bool same_file_name(const std::string& a, const std::string& b) {
+bool same_file_name(std::string_view a, std::string_view b) {
   return folded_equal(a, b);
 }
 
@@ -180,13 +206,16 @@ name_lookup look_up_name(const std::string& name) {
   if (name_has_directory(name)) return {true, name, false};
   ensure_listed();
   uint32_t exact = kNoPlace, first_present = kNoPlace, first_known = kNoPlace;
-  for_each_match(name, [&](uint32_t place) {
-    const std::string_view found = name_at(place);
+  for_each_match(name, [&](uint32_t place, std::string_view found, bool spelled_so) {
     const bool present = flags_at(place) & kPresent;
-    if (present && found == name) exact = place;
+    if (present && spelled_so) {
+      exact = place;
+      return true;  // wins whatever else matches
+    }
     if (present && (first_present == kNoPlace || found < name_at(first_present)))
       first_present = place;
     if (first_known == kNoPlace || found < name_at(first_known)) first_known = place;
+    return false;
   });
   auto listed_regular = [](uint32_t place) { return (flags_at(place) & kListedRegular) != 0; };
   if (exact != kNoPlace) return {true, name, listed_regular(exact)};
@@ -208,7 +237,7 @@ void note_file_created(const std::string& spelling) {
   if (5 * g_index.names > 4 * g_index.slots.size())
     build_slots();
   else
-    place_in_slots(place);
+    place_in_slots(place, folded_hash(spelling));
 }
 
 void note_file_removed(const std::string& spelling) {
@@ -231,9 +260,11 @@ size_t first_file_there(const std::vector<std::string>& names) {
 
 void for_each_file_there(const std::function<void(std::string_view)>& each) {
   ensure_listed();
-  for (uint32_t place = 0; place < g_index.pool.size();
-       place += static_cast<uint32_t>(name_at(place).size() + 2))
-    if (flags_at(place) & kPresent) each(name_at(place));
+  for (uint32_t place = 0; place < g_index.pool.size();) {
+    const std::string_view name = name_at(place);
+    if (flags_at(place) & kPresent) each(name);
+    place += static_cast<uint32_t>(name.size() + 2);
+  }
 }
 
 void forget_directory_listing() {

@@ -56,4 +56,4 @@ const std::string& current_directory_name();
 void name_current_directory(const std::string& name);
 
 // True when the two names are equal with ASCII letter case disregarded.
-bool same_file_name(const std::string& a, const std::string& b);
+bool same_file_name(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 #include "message_scan.h"
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ struct scan_state {
   float start_number = 0;
   float miss_counter = 0;
   float last_message_number = 0;
+  Text name;  // the name of the message being tried, made in the same storage for each number
   Text line;  // a line that could not be handed out from the channel's buffer
   // The numbers whose message was not found since the last message opened. The channel finds
   // names in one listing of the directory, and a listing taken while the station writes
@@ -39,6 +41,16 @@ struct scan_state {
   float ended_at = 0;
 };
 
+// Makes `name` the message file name of number n, in the storage it has.
+void put_message_file_name(float n, Text& name) {
+  const Text number = number_text(n);
+  const size_t blank = number.front() == ' ' ? 1 : 0;
+  name.resize(2 + number.size() - blank + 4);
+  std::memcpy(name.data(), "BB", 2);
+  std::memcpy(name.data() + 2, number.data() + blank, number.size() - blank);
+  std::memcpy(name.data() + name.size() - 4, ".MSG", 4);
+}
+
 // Looks for a first message in steps of 25 from 1; sets the start and the miss limit.
 void probe(scan_state& s, float stored_number) {
   s.miss_limit = 65536;
@@ -46,7 +58,8 @@ void probe(scan_state& s, float stored_number) {
   for (float p = 1; p <= kLastMessageNumber; p = p + kProbeStep) {
     at_statement(st_probe);
     // A missing message is a miss; any other failure of the open ends the run.
-    if (open_input_file(message_file_name(p), kMessageChannel)) continue;
+    put_message_file_name(p, s.name);
+    if (open_input_file(s.name, kMessageChannel)) continue;
     close_file(kMessageChannel);
     s.start_number = p - 1000;
     s.miss_limit = 1000;
@@ -105,10 +118,9 @@ bool read_message_head(scan_state& s, harvest_table& table, float m) {
     const std::string_view line = read_line_view(kMessageChannel, s.line);
     s.miss_counter = 0;
     s.last_message_number = m;
+    // A route line holding an LF (one that runs over LF-only line ends) is not captured, but it
+    // is a route line, so the head goes on with the next line.
     if (!is_route_line(line)) break;
-    // A line holding an LF runs over LF-only line ends up to the next CR: it is not captured,
-    // but it is a route line, so the head goes on with the next line.
-    if (line.find('\n') != std::string_view::npos) continue;
     at_statement(st_capture);
     if (capture_route_line(table, line)) return true;
   }
@@ -124,7 +136,8 @@ void scan(scan_state& s, harvest_table& table) {
     bool missed = false;
     try {
       at_statement(st_open_message);
-      const Text name = message_file_name(m);
+      put_message_file_name(m, s.name);
+      const Text& name = s.name;
       if (int open_failure = open_input_file(name, kMessageChannel)) {
         if (open_failure == kFileNotFound) {
           fail_if_a_link_to_nothing(name);
@@ -166,10 +179,8 @@ void scan(scan_state& s, harvest_table& table) {
 // The number of a message file of the numbering: "BB", a whole number above 0 written without
 // leading zeros, ".MSG", letter case disregarded; 0 for any other name.
 double message_number_of(std::string_view name) {
-  auto is = [](std::string_view part, const char* upper) {
-    return same_file_name(std::string(part), upper);
-  };
-  if (name.size() < 7 || !is(name.substr(0, 2), "BB") || !is(name.substr(name.size() - 4), ".MSG"))
+  if (name.size() < 7 || !same_file_name(name.substr(0, 2), "BB") ||
+      !same_file_name(name.substr(name.size() - 4), ".MSG"))
     return 0;
   const std::string_view digits = name.substr(2, name.size() - 6);
   if (digits[0] < '1' || digits[0] > '9') return 0;
@@ -215,9 +226,9 @@ Text unread_messages_note(const scan_state& s) {
 }  // namespace
 
 Text message_file_name(float n) {
-  Text number = number_text(n);
-  if (number.front() == ' ') number.erase(0, 1);
-  return "BB" + number + ".MSG";
+  Text name;
+  put_message_file_name(n, name);
+  return name;
 }
 
 bool is_miss(int failure_number) {

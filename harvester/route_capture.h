@@ -25,7 +25,7 @@ struct harvest_table {
 bool is_route_line(std::string_view line);
 
 // Records the line's station in `table`; the first time a station turns up in the run, appends
-// the whole line to the harvest file open on kHarvestChannel. Returns true when the table is
-// full (499 stations) afterwards. The key is stored before the line is written, so a failed
-// append does not write it later.
+// the whole line to the harvest file open on kHarvestChannel. A line holding an LF is neither
+// recorded nor written. Returns true when the table is full (499 stations) afterwards. The key
+// is stored before the line is written, so a failed append does not write it later.
 bool capture_route_line(harvest_table& table, std::string_view line);
