@@ -40,6 +40,7 @@ TEST_F(NameIndex, FindsNamesInAnyLetterCase) {
   put("BB4.MSG", "x");  // twice, in two cases
   put("bb4.msg", "x");
   put("BB05.MSG", "x");
+  put("BB7[.MSG", "x");  // '[' and '{' differ only in the bit that tells 'a' from 'A'
   ASSERT_EQ(::symlink("BB1.MSG", "BB6.MSG"), 0);  // listed, but not as a regular file
   ASSERT_EQ(::mkdir("DIR", 0755), 0);
   forget_directory_listing();
@@ -53,6 +54,8 @@ TEST_F(NameIndex, FindsNamesInAnyLetterCase) {
       {"Bb4.Msg", true, "BB4.MSG", true},  // else the first in byte order
       {"BB5.MSG", false, "BB5.MSG", false},
       {"bb05.msg", true, "BB05.MSG", true},
+      {"bb7[.msg", true, "BB7[.MSG", true},
+      {"BB7{.MSG", false, "BB7{.MSG", false},
       {"BB6.MSG", true, "BB6.MSG", false},
       {"dir", true, "DIR", false},
       {"BB1.MS", false, "BB1.MS", false},
@@ -61,20 +64,27 @@ TEST_F(NameIndex, FindsNamesInAnyLetterCase) {
 }
 
 // The program's own creates and removes show in the lookups that follow; a file made since the
-// listing is not taken as listed, and a removed name lends its spelling to a file made again.
+// listing is not taken as listed, and a removed name lends its spelling to a file made again. A
+// removed file spelled as asked gives way to one of its other spellings that is there.
 TEST_F(NameIndex, OwnChangesShow) {
   put("MSGNO.FIL", "x");
   put("lookup.in", "x");
+  put("TWICE.TXT", "x");
   look_up_name("MSGNO.FIL");  // lists the directory
+  write_file(dir_ / "Twice.txt", "x");  // made by the run, after the listing
+  note_file_created("Twice.txt");
   note_file_created("NEW.TXT");
   note_file_removed("lookup.in");
   ASSERT_EQ(::unlink("MSGNO.FIL"), 0);
   note_file_removed("MSGNO.FIL");
   note_file_created("MSGNO.FIL");
+  ASSERT_EQ(::unlink("TWICE.TXT"), 0);
+  note_file_removed("TWICE.TXT");
   expect_lookups({
       {"new.txt", true, "NEW.TXT", false},
       {"LOOKUP.IN", false, "lookup.in", false},
       {"MSGNO.FIL", true, "MSGNO.FIL", false},
+      {"TWICE.TXT", true, "Twice.txt", false},
   });
 }
 

@@ -77,6 +77,22 @@ const station_case kStationCases[] = {
     {"R:930101 @\xff\x41", "R:930101 @\xff", false},
 };
 
+// A line holding an LF (one that ran over LF-only line ends) is left out whole: its station is
+// not taken as seen, so the station's next line is the one written.
+TEST_F(Capture, ALineHoldingAnLfIsNeitherRecordedNorWritten) {
+  harvest_table table;
+  open_file("LOOKUP.IN", mode_output, kHarvestChannel);
+  EXPECT_FALSE(
+      capture_route_line(table, "R:930101/1200Z @:QX0ABC.CA.USA\nR:930101/1200Z @:QX0DEF"));
+  EXPECT_EQ(table.keys, 0u);
+  EXPECT_FALSE(capture_route_line(table, "R:930102/0000Z @:QX0ABC.TX.USA"));
+  EXPECT_FALSE(capture_route_line(table, "R:930103/0000Z @:QX0ABC.NM.USA\n"));  // known already
+  close_all();
+  EXPECT_EQ(lines_of(contents("LOOKUP.IN")),
+            std::vector<std::string>{"R:930102/0000Z @:QX0ABC.TX.USA"});
+  EXPECT_EQ(table.keys, 1u);
+}
+
 TEST_F(Capture, OneLinePerStation) {
   for (const auto& c : kStationCases) {
     harvest_table table;
