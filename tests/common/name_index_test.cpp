@@ -70,7 +70,7 @@ TEST_F(NameIndex, OwnChangesShow) {
   put("MSGNO.FIL", "x");
   put("lookup.in", "x");
   put("TWICE.TXT", "x");
-  look_up_name("MSGNO.FIL");  // lists the directory
+  look_up_name("MSGNO.FIL");            // lists the directory
   write_file(dir_ / "Twice.txt", "x");  // made by the run, after the listing
   note_file_created("Twice.txt");
   note_file_created("NEW.TXT");
