@@ -72,6 +72,7 @@ void probe(scan_state& s, float stored_number) {
 std::optional<float> first_message_there_after_all(scan_state& s) {
   if (s.not_found.empty()) return std::nullopt;
   std::vector<Text> names;
+  names.reserve(s.not_found.size());
   for (float n : s.not_found) names.push_back(message_file_name(n));
   const size_t first = first_file_there(names);
   std::optional<float> found;

@@ -70,8 +70,9 @@ TEST_F(NameIndex, OwnChangesShow) {
   put("MSGNO.FIL", "x");
   put("lookup.in", "x");
   put("TWICE.TXT", "x");
-  look_up_name("MSGNO.FIL");            // lists the directory
-  write_file(dir_ / "Twice.txt", "x");  // made by the run, after the listing
+  look_up_name("MSGNO.FIL");  // lists the directory
+  // A file the run makes after the listing.
+  write_file(dir_ / "Twice.txt", "x");
   note_file_created("Twice.txt");
   note_file_created("NEW.TXT");
   note_file_removed("lookup.in");
