@@ -50,6 +50,21 @@ inline uint64_t ordering_key_code(std::string_view record) {
   return uint64_t{bytes} << 8 | 4;
 }
 
+// The lookup file's order, the one rule the intake sorts by, the merge inserts a new call by and
+// the sort restores: the ordering key (characters 3 to 6: the call's digit and suffix), then the
+// first two characters, then the seventh call character (a blank for a six-character field, so
+// " N0CAL" before " N0CALL"). Two lines of which neither orders before the other hold the same
+// call field. Bytes compare unsigned, and a shorter text before its own extensions.
+//   " N0CAL" before " N0CALL" before " K6ABC" before " W6ABC" before "KA6ABC" before " Q6ABD"
+inline bool orders_before(std::string_view a, std::string_view b) {
+  if (const int key = text_mid_view(a, 3, 4).compare(text_mid_view(b, 3, 4)); key != 0)
+    return key < 0;
+  if (const int first = text_left_view(a, 2).compare(text_left_view(b, 2)); first != 0)
+    return first < 0;
+  return static_cast<unsigned char>(seventh_call_character(a)) <
+         static_cast<unsigned char>(seventh_call_character(b));
+}
+
 // True when a record and a line hold the same call field: the same first six characters and
 // the same seventh call character. A line that is only the call, or whose address follows the
 // call without blanks, holds the call field of the record for that call.

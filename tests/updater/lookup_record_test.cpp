@@ -70,6 +70,24 @@ TEST(CallCode, DistinctCallFieldsGiveDistinctNumbers) {
   EXPECT_NE(call_code(" N0CALL      .TX.USA.NA"), call_code(" N0CAL      .TX.USA.NA"));
 }
 
+TEST(LookupOrder, KeyThenFirstTwoThenSeventhCallCharacter) {
+  // Each before the next: calls sharing a digit and suffix stand by their first two characters.
+  const std::vector<Text> ordered = {" N0CAL      .CA.USA.NA",  " N0CALL      .CA.USA.NA",
+                                     " N0CALM      .CA.USA.NA", " K6ABC      .CA.USA.NA",
+                                     " N6ABC      .TX.USA.NA",  " W6ABC      .AZ.USA.NA",
+                                     "KA6ABC      .CA.USA.NA",  " Q6ABD      .CA.USA.NA"};
+  for (size_t i = 0; i < ordered.size(); ++i)
+    for (size_t j = 0; j < ordered.size(); ++j)
+      EXPECT_EQ(orders_before(ordered[i], ordered[j]), i < j)
+          << visible(ordered[i]) << " vs " << visible(ordered[j]);
+  // Neither before the other: the same call field, whatever the address.
+  EXPECT_FALSE(orders_before(" W6ABC      .CA.USA.NA", " W6ABC      .AZ.USA.NA"));
+  EXPECT_FALSE(orders_before(" W6ABC      .AZ.USA.NA", " W6ABC      .CA.USA.NA"));
+  // Keys compare as unsigned bytes; a short line before its own extensions.
+  EXPECT_TRUE(orders_before("QX0AB", "QX0ABC"));
+  EXPECT_TRUE(orders_before("QX0ABC", "QX\xff"));
+}
+
 TEST(LookupRecord, Fields) {
   EXPECT_EQ(address_text(" Q0AAA      .#SOCAL.CA.USA.NA"), ".#SOCAL.CA.USA.NA");
   EXPECT_EQ(address_text("no stop"), "");
