@@ -96,6 +96,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "the previous file as HLOOKUP.OLD and logs every added or changed record in"
   "NEWADR.IN. Both read their two directories from MORSKALE.INI in the"
   "directory they are started in.")
+# Debian's armhf runs on ARMv7 and later, not on the ARMv6 boards of the first Raspberry Pis.
+if(STATION_DEBIAN_ARCHITECTURE STREQUAL "armhf")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\n"
+    "This package is for ARMv7 boards (Raspberry Pi 2 and later); the ARMv6"
+    "\nboards (Pi 1, Zero, Zero W) build the programs from source.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -85,11 +85,35 @@ mapfile -t bare < <(printf '%s\n' "${bare[@]}" | sed '/^$/d' | sort -u)
 echo "setup: installing ${missing[*]} ${bare[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-"${sudo_cmd[@]}" apt-get update -qq
+
+# Runs apt-get, waiting while another package manager holds its lock (another apt-get, the
+# unattended upgrades of a fresh Raspberry Pi): it says once that it waits, and gives up after
+# ten minutes. Any other failure fails at once.
+apt_get() {
+  local err waited=0
+  err=$(mktemp)
+  while :; do
+    if DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@" \
+         >/dev/null 2>"$err"; then
+      rm -f "$err"
+      return 0
+    fi
+    if ! grep -q -E 'Could not get lock|Unable to lock|is held by process' "$err" ||
+       [ "$waited" -ge 600 ]; then
+      cat "$err" >&2
+      rm -f "$err"
+      return 1
+    fi
+    [ "$waited" -gt 0 ] || echo "setup: waiting for the package manager's lock (another apt-get or unattended upgrades)"
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
+apt_get update -qq
 if [ ${#missing[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt_get install -y -qq "${missing[@]}"
 fi
 if [ ${#bare[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
-    --no-install-recommends "${bare[@]}" >/dev/null
+  apt_get install -y -qq --no-install-recommends "${bare[@]}"
 fi
