@@ -81,35 +81,48 @@ bool skipped_in_number(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Where a number's text is read: the text and the position of the next byte, with the bytes
+// a number may hold anywhere (blanks, tabs, line ends) passed over.
+struct number_reader {
+  const Text& t;
+  size_t i = 0;
+
+  void skip() {
+    while (i < t.size() && skipped_in_number(t[i])) ++i;
+  }
+  bool at(char a, char b) const { return i < t.size() && (t[i] == a || t[i] == b); }
+  // Appends a sign, if one is next, to `into`.
+  void take_sign(std::string& into) {
+    if (at('+', '-')) into += t[i++];
+  }
+  // Appends the digits from here to `into`, passing over skipped bytes; true when there was one.
+  bool take_digits(std::string& into) {
+    bool any = false;
+    for (skip(); i < t.size() && t[i] >= '0' && t[i] <= '9'; skip()) into += t[i++], any = true;
+    return any;
+  }
+};
+
 }  // namespace
 
 float text_number(const Text& t) {
-  size_t i = 0;
-  const size_t n = t.size();
-  auto skip = [&] {
-    while (i < n && skipped_in_number(t[i])) ++i;
-  };
-  auto digit = [&] { return i < n && t[i] >= '0' && t[i] <= '9'; };
-
   // The number is rebuilt without the skipped bytes and converted once, in double precision.
+  number_reader r{t};
   std::string clean;
-  skip();
-  if (i < n && (t[i] == '+' || t[i] == '-')) clean += t[i++];
-  bool any_digit = false;
-  for (skip(); digit(); skip()) clean += t[i++], any_digit = true;
-  if (i < n && t[i] == '.') {
-    clean += t[i++];
-    for (skip(); digit(); skip()) clean += t[i++], any_digit = true;
+  r.skip();
+  r.take_sign(clean);
+  bool any_digit = r.take_digits(clean);
+  if (r.at('.', '.')) {
+    clean += t[r.i++];
+    any_digit = r.take_digits(clean) || any_digit;
   }
   if (!any_digit) return 0.0f;
-  if (i < n && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
-    ++i;
+  if (r.at('E', 'e') || r.at('D', 'd')) {
+    ++r.i;
     std::string exponent = "e";
-    skip();
-    if (i < n && (t[i] == '+' || t[i] == '-')) exponent += t[i++];
-    bool exponent_digits = false;
-    for (skip(); digit(); skip()) exponent += t[i++], exponent_digits = true;
-    if (exponent_digits) clean += exponent;
+    r.skip();
+    r.take_sign(exponent);
+    if (r.take_digits(exponent)) clean += exponent;
   }
   double value = std::strtod(clean.c_str(), nullptr);
   float stored = static_cast<float>(value);
