@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shown_bytes.h"
+
 namespace {
 
 int g_statement = 0;
@@ -135,24 +137,29 @@ unsigned long format_error_report(char* out, unsigned long capacity, const Failu
 
 unsigned long format_failure_line(char* out, unsigned long capacity, const Failure& failure,
                                   const char* executable) {
-  int n;
+  if (capacity < 2) return 0;
+  // What the failure was on comes from the station (a name, the settings' words), so its bytes
+  // are shown as shown_bytes.h shows them; the name in quotes when blanks begin or end it.
+  const char* words =
+      failure.number == kOutOfMemory ? "out of memory" : failure_message(failure.number);
+  const char* subject = "";
   if (failure.subject[0] || failure.words[0] || failure.system_error) {
     // The system's words are the C library's text for the error number. On Windows that is the
     // number the seam mapped the Win32 error to (windows_error.h), in the C runtime's words, so
     // a missing file reads "No such file or directory" there too rather than the system's
     // localised message.
-    const char* words = failure.system_error ? std::strerror(failure.system_error) : failure.words;
-    if (failure.subject[0])
-      n = std::snprintf(out, capacity, "%s: %s: %s\n", executable, failure.subject, words);
-    else
-      n = std::snprintf(out, capacity, "%s: %s\n", executable, words);
-  } else {
-    n = std::snprintf(
-        out, capacity, "%s: %s\n", executable,
-        failure.number == kOutOfMemory ? "out of memory" : failure_message(failure.number));
+    words = failure.system_error ? std::strerror(failure.system_error) : failure.words;
+    subject = failure.subject;
   }
-  if (n < 0 || capacity < 2) return 0;
-  if (static_cast<unsigned long>(n) < capacity) return static_cast<unsigned long>(n);
-  out[capacity - 2] = '\n';  // cut, but still one whole line
-  return capacity - 1;
+  const unsigned long room = capacity - 1;  // one byte kept for the LF
+  unsigned long n = append_shown(out, room, 0, executable, false);
+  n = append_shown(out, room, n, ": ", false);
+  if (subject[0]) {
+    n = append_shown(out, room, n, subject, true);
+    n = append_shown(out, room, n, ": ", false);
+  }
+  n = append_shown(out, room, n, words, false);
+  out[n] = '\n';  // cut or not, one whole line
+  out[n + 1] = '\0';
+  return n + 1;
 }

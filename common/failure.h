@@ -75,9 +75,11 @@ const char* failure_message(int number);
 // The line for standard error after the report of `failure`, allocating nothing:
 //   "<executable>: <subject>: <the system's words for the error, or the failure's words>" LF
 // "<executable>: <words>" without a subject; for a failure on nothing named,
-// "<executable>: <failure message>" ("out of memory" for "Out of memory"). Returns its length;
-// kLongestFailureLine bytes always hold one (a longer subject is cut).
-constexpr unsigned long kLongestFailureLine = kLongestSubject + kLongestWords + 64;
+// "<executable>: <failure message>" ("out of memory" for "Out of memory"). The subject and the
+// words are shown as shown_bytes.h shows a station's bytes, the subject in double quotes when it
+// begins or ends with a blank. Returns its length; kLongestFailureLine bytes always hold one (a
+// longer subject is cut).
+constexpr unsigned long kLongestFailureLine = 4 * (kLongestSubject + kLongestWords) + 64;
 unsigned long format_failure_line(char* out, unsigned long capacity, const Failure& failure,
                                   const char* executable);
 

@@ -25,7 +25,7 @@ struct check {
 };
 
 void report(check& c, uint64_t line, const std::string& what) {
-  std::printf("%s:%" PRIu64 ": %s\n", c.name.c_str(), line, what.c_str());
+  std::printf("%s:%" PRIu64 ": %s\n", shown_name(c.name).c_str(), line, what.c_str());
   c.problems = c.problems + 1;
 }
 
@@ -195,11 +195,11 @@ int check_lookup_file() {
       std::fwrite(line, 1, format_failure_line(line, sizeof line, failure, "morskale"), stderr);
       return kCheckUnreadable;
     }
-    std::fprintf(stderr, "morskale: %s: %s%s\n", reading.c_str(), failure_message(failure.number),
-                 missing.c_str());
+    std::fprintf(stderr, "morskale: %s: %s%s\n", shown_name(reading).c_str(),
+                 failure_message(failure.number), missing.c_str());
     return kCheckUnreadable;
   }
-  std::printf("%s: %s, %s\n", c.name.c_str(), counted(c.lines, "line", "lines").c_str(),
+  std::printf("%s: %s, %s\n", shown_name(c.name).c_str(), counted(c.lines, "line", "lines").c_str(),
               counted(c.problems, "problem", "problems").c_str());
   if (!standard_output_written()) return kOutputNotWritten;
   return c.problems == 0 ? kCheckClean : kCheckProblems;
