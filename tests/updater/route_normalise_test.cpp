@@ -189,12 +189,18 @@ const std::vector<normalise_case>& cases() {
       {"NY and a zip beyond single precision", "R:930101/1200Z @:QX0ABC [ANYTOWN, NY] Z:9E+99",
        "QX0ABC" "      " ".NY.USA.NA"},
 
-      // SK is in the state-code list, SD is not.
-      {"SK element", "R:930101/1200Z @:QX0ABC.SK.USA", "QX0ABC" "      " ".SK.USA.NA"},
-      {"SD element", "R:930101/1200Z @:QX0ABC.SD.USA", "", drop_reason::no_state},
-      {"SK in the free text", "R:930101/1200Z @:QX0ABC [ANYTOWN, SK] ",
-       "QX0ABC" "      " ".SK.USA.NA"},
-      {"SD in the free text", "R:930101/1200Z @:QX0ABC [ANYTOWN, SD] ", "", drop_reason::no_state},
+      // SD is in the state-code list, between SC and TN; SK, a Canadian province, is not.
+      {"SD element", "R:930101/1200Z @:QX0ABC.SD.USA", "QX0ABC" "      " ".SD.USA.NA"},
+      {"SD element, .NOAM cut at its .NA", "R:930101/1200Z @:W0SD.SD.USA.NOAM",
+       " W0SD " "      " ".SD.USA.NA"},
+      {"SD in the free text", "R:930101/1200Z @:QX0ABC [Pierre, SD] ",
+       "QX0ABC" "      " ".SD.USA.NA"},
+      {"SK element", "R:930101/1200Z @:QX0ABC.SK.USA", "", drop_reason::no_state},
+      {"SK in the free text", "R:930101/1200Z @:QX0ABC [ANYTOWN, SK] ", "", drop_reason::no_state},
+      {"SK ending the address before a blank", "R:930101/1200Z @:QX0ABC.SK [ANYTOWN] ",
+       "", drop_reason::no_state},
+      {"SD ending the address before a blank", "R:930101/1200Z @:QX0ABC.SD [ANYTOWN] ",
+       "QX0ABC" "      " ".SD.USA.NA"},
 
       // The "#" marker.
       {"digit 0 after the leading . gets .#", "R:930101/1200Z @:QX0ABC.0.CA.USA",
@@ -343,9 +349,9 @@ TEST(RecordLayout, WhereALineDepartsFromIt) {
 
 TEST(RouteNormalise, StateCodeList) {
   EXPECT_EQ(text_len(kStateCodeList), 155);
-  EXPECT_NE(text_find(kStateCodeList, "SK"), 0);
+  EXPECT_NE(text_find(kStateCodeList, "SC SD TN"), 0);
   EXPECT_NE(text_find(kStateCodeList, "PR"), 0);
-  EXPECT_EQ(text_find(kStateCodeList, "SD"), 0);
+  EXPECT_EQ(text_find(kStateCodeList, "SK"), 0);
   EXPECT_EQ(text_find(kStateCodeList, "DC"), 0);
 }
 
