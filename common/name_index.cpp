@@ -1,8 +1,8 @@
 #include "name_index.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -11,115 +11,72 @@
 
 namespace {
 
-// The map is an open-addressing table over a pool of records. A record is a flag byte, the name
-// as spelled on disk and a NUL; the records follow each other in the pool. A slot of the table
-// holds a record's place in the pool and the hash of its name with letter case folded, so that a
-// lookup reads the pool only for the record it is after. Names equal but for letter case (two
-// files on a system that tells them apart) hash alike and lie on one run of slots. A message
-// directory holds tens of thousands of names, so the map is kept compact: a name costs its
-// bytes and two more in the pool and one and a half slots of eight bytes.
+// The index is a vector of the directory's names kept sorted in the order that compares their
+// ASCII letters folded to capitals (other bytes as they stand), names equal in that order then
+// in byte order: the spellings of one name lie together, the first in byte order first, and a
+// lookup is a binary search. No name a station holds can make a lookup cost more than the
+// logarithm of the directory's size, and a run's sort more than n log n comparisons.
 //
-// A removed file keeps its record, its flags cleared, so that a file created again under that
+// A removed file keeps its entry, marked as not there, so that a file created again under that
 // name gets the spelling it had.
-constexpr unsigned char kPresent = 1;        // the file is there now
-constexpr unsigned char kListedRegular = 2;  // the listing showed a regular file (not a link)
-
-struct slot {
-  uint32_t place = 0;  // the record's place in the pool plus one; 0 marks an empty slot
-  uint32_t hash = 0;   // its name's hash
+struct entry {
+  std::string spelling;         // the name as spelled on disk
+  bool present = true;          // the file is there now
+  bool listed_regular = false;  // the listing showed a regular file (not a link)
 };
 
 struct index_state {
   bool listed = false;
   int listing_failure = 0;
   int listing_error = 0;  // the system's error number behind listing_failure
-  std::string pool;
-  size_t names = 0;
-  std::vector<slot> slots;
+  std::vector<entry> entries;
 };
 
 index_state g_index;
 std::string g_directory_name = ".";
 
-char folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+unsigned char folded(char c) {
+  return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
 }
 
-bool folded_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] && folded(a[i]) != folded(b[i])) return false;
-  return true;
+// Negative, zero or positive as `a` sorts before, with or after `b`, ASCII letter case
+// disregarded.
+int compare_folded(std::string_view a, std::string_view b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i)
+    if (folded(a[i]) != folded(b[i])) return folded(a[i]) < folded(b[i]) ? -1 : 1;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-// A hash that names equal but for letter case share: their bytes with the bit that tells a
-// lower-case letter from its capital (0x20) cleared, eight at a time, each word mixed in by a
-// multiplication. Other names that differ only in that bit hash alike too, which costs nothing
-// but a comparison. Its high half, where every byte has been mixed in.
-uint32_t folded_hash(std::string_view name) {
-  constexpr uint64_t kCaseBitCleared = 0xDFDFDFDFDFDFDFDFu;
-  constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;  // an odd number of no pattern in its bits
-  uint64_t h = name.size();
-  size_t at = 0;
-  for (; name.size() - at >= 8; at += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, 8);
-    h = (h ^ (word & kCaseBitCleared)) * kMix;
-  }
-  uint64_t rest = 0;
-  for (; at < name.size(); ++at) rest = rest << 8 | static_cast<unsigned char>(name[at]);
-  h = (h ^ (rest & kCaseBitCleared)) * kMix;
-  return static_cast<uint32_t>((h ^ (h >> 29)) * kMix >> 32);
+bool index_order(const entry& a, const entry& b) {
+  const int c = compare_folded(a.spelling, b.spelling);
+  return c != 0 ? c < 0 : a.spelling < b.spelling;
 }
 
-// The slot a hash starts its run of slots at: the hash taken as a fraction of the table's
-// size, which spreads hashes evenly over a table of any size without a division.
-size_t first_slot(uint32_t hash) {
-  return static_cast<size_t>((static_cast<uint64_t>(hash) * g_index.slots.size()) >> 32);
+// The entries whose name equals `name` with letter case disregarded, in byte order.
+std::span<entry> matches(std::string_view name) {
+  struct folded_order {
+    bool operator()(const entry& e, std::string_view n) const {
+      return compare_folded(e.spelling, n) < 0;
+    }
+    bool operator()(std::string_view n, const entry& e) const {
+      return compare_folded(n, e.spelling) < 0;
+    }
+  };
+  const auto [first, last] =
+      std::equal_range(g_index.entries.begin(), g_index.entries.end(), name, folded_order{});
+  return {first, last};
 }
 
-size_t next_slot(size_t i) {
-  return i + 1 == g_index.slots.size() ? 0 : i + 1;
-}
-
-unsigned char& flags_at(uint32_t place) {
-  return reinterpret_cast<unsigned char&>(g_index.pool[place]);
-}
-
-std::string_view name_at(uint32_t place) {
-  return g_index.pool.data() + place + 1;
-}
-
-void place_in_slots(uint32_t place, uint32_t hash) {
-  size_t i = first_slot(hash);
-  while (g_index.slots[i].place) i = next_slot(i);
-  g_index.slots[i] = {place + 1, hash};
-}
-
-// Makes the table afresh, two thirds full: after the listing, and whenever the files the run
-// creates have filled four fifths of it.
-void build_slots() {
-  g_index.slots.assign(g_index.names + g_index.names / 2 + 64, slot{});
-  for (uint32_t place = 0; place < g_index.pool.size();) {
-    const std::string_view name = name_at(place);
-    place_in_slots(place, folded_hash(name));
-    place += static_cast<uint32_t>(name.size() + 2);
-  }
-}
-
-// Adds a record to the pool (not to the table); returns its place.
-uint32_t add_record(std::string_view name, unsigned char flags) {
-  if (g_index.pool.size() + name.size() + 2 > UINT32_MAX) fail(kOutOfMemory);
-  const auto place = static_cast<uint32_t>(g_index.pool.size());
-  g_index.pool.push_back(static_cast<char>(flags));
-  g_index.pool.append(name);
-  g_index.pool.push_back('\0');
-  ++g_index.names;
-  return place;
+// The entry spelled exactly `spelling`, or nullptr.
+entry* exact_entry(std::string_view spelling) {
+  for (entry& e : matches(spelling))
+    if (e.spelling == spelling) return &e;
+  return nullptr;
 }
 
 void add_listed_name(void*, const char* name, bool regular) {
-  add_record(name, regular ? kPresent | kListedRegular : kPresent);
+  g_index.entries.push_back({name, true, regular});
 }
 
 void ensure_listed() {
@@ -133,38 +90,11 @@ void ensure_listed() {
       g_index.listing_failure = failure_from_system_error(-r);
       g_index.listing_error = -r;
     } else {
-      build_slots();
+      std::sort(g_index.entries.begin(), g_index.entries.end(), index_order);
     }
   }
   if (g_index.listing_failure)
     fail_on(g_index.listing_failure, g_directory_name, g_index.listing_error);
-}
-
-// Calls `each(place, spelling, exact)` for the records whose name equals `name` with letter
-// case disregarded (`exact`: spelled as `name` is), until it returns true.
-template <typename F>
-void for_each_match(std::string_view name, F each) {
-  if (g_index.slots.empty()) return;
-  const uint32_t hash = folded_hash(name);
-  for (size_t i = first_slot(hash); g_index.slots[i].place; i = next_slot(i)) {
-    if (g_index.slots[i].hash != hash) continue;
-    const uint32_t place = g_index.slots[i].place - 1;
-    const std::string_view found = name_at(place);
-    const bool exact = found == name;
-    if ((exact || folded_equal(found, name)) && each(place, found, exact)) return;
-  }
-}
-
-constexpr uint32_t kNoPlace = UINT32_MAX;
-
-// The place of the record spelled exactly `spelling`, or kNoPlace.
-uint32_t exact_place(const std::string& spelling) {
-  uint32_t found = kNoPlace;
-  for_each_match(spelling, [&](uint32_t place, std::string_view, bool exact) {
-    if (exact) found = place;
-    return exact;  // no two records are spelled alike
-  });
-  return found;
 }
 
 std::string lowered(std::string_view t) {
@@ -199,51 +129,43 @@ constexpr size_t kNamesTriedByOpening = 16;
 }  // namespace
 
 bool same_file_name(std::string_view a, std::string_view b) {
-  return folded_equal(a, b);
+  return compare_folded(a, b) == 0;
 }
 
 name_lookup look_up_name(const std::string& name) {
   if (name_has_directory(name)) return {true, name, false};
   ensure_listed();
-  uint32_t exact = kNoPlace, first_present = kNoPlace, first_known = kNoPlace;
-  for_each_match(name, [&](uint32_t place, std::string_view found, bool spelled_so) {
-    const bool present = flags_at(place) & kPresent;
-    if (present && spelled_so) {
-      exact = place;
-      return true;  // wins whatever else matches
-    }
-    if (present && (first_present == kNoPlace || found < name_at(first_present)))
-      first_present = place;
-    if (first_known == kNoPlace || found < name_at(first_known)) first_known = place;
-    return false;
-  });
-  auto listed_regular = [](uint32_t place) { return (flags_at(place) & kListedRegular) != 0; };
-  if (exact != kNoPlace) return {true, name, listed_regular(exact)};
-  if (first_present != kNoPlace)
-    return {true, std::string(name_at(first_present)), listed_regular(first_present)};
-  if (first_known != kNoPlace) return {false, std::string(name_at(first_known)), false};
+  const std::span<entry> found = matches(name);
+  const entry* first_present = nullptr;
+  for (const entry& e : found) {
+    if (e.present && e.spelling == name) return {true, name, e.listed_regular};
+    if (e.present && !first_present) first_present = &e;
+  }
+  if (first_present) return {true, first_present->spelling, first_present->listed_regular};
+  if (!found.empty()) return {false, found.front().spelling, false};
   return {false, name, false};
 }
 
 void note_file_created(const std::string& spelling) {
   if (name_has_directory(spelling) || !g_index.listed || g_index.listing_failure) return;
   // What the listing showed no longer holds for a file made since.
-  uint32_t place = exact_place(spelling);
-  if (place != kNoPlace) {
-    flags_at(place) = kPresent;
+  if (entry* e = exact_entry(spelling)) {
+    e->present = true;
+    e->listed_regular = false;
     return;
   }
-  place = add_record(spelling, kPresent);
-  if (5 * g_index.names > 4 * g_index.slots.size())
-    build_slots();
-  else
-    place_in_slots(place, folded_hash(spelling));
+  entry made{spelling, true, false};
+  const auto at =
+      std::upper_bound(g_index.entries.begin(), g_index.entries.end(), made, index_order);
+  g_index.entries.insert(at, std::move(made));
 }
 
 void note_file_removed(const std::string& spelling) {
   if (name_has_directory(spelling) || !g_index.listed || g_index.listing_failure) return;
-  uint32_t place = exact_place(spelling);
-  if (place != kNoPlace) flags_at(place) = 0;
+  if (entry* e = exact_entry(spelling)) {
+    e->present = false;
+    e->listed_regular = false;
+  }
 }
 
 size_t first_file_there(const std::vector<std::string>& names) {
@@ -260,11 +182,8 @@ size_t first_file_there(const std::vector<std::string>& names) {
 
 void for_each_file_there(const std::function<void(std::string_view)>& each) {
   ensure_listed();
-  for (uint32_t place = 0; place < g_index.pool.size();) {
-    const std::string_view name = name_at(place);
-    if (flags_at(place) & kPresent) each(name);
-    place += static_cast<uint32_t>(name.size() + 2);
-  }
+  for (const entry& e : g_index.entries)
+    if (e.present) each(e.spelling);
 }
 
 void forget_directory_listing() {

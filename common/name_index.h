@@ -1,8 +1,9 @@
 // name_index.h: file names of the current directory, found whatever their letter case.
 //
-// The current directory is listed once, on the first lookup after a switch, into a hash map from
-// each name with its letter case folded to what a lookup needs: the name as spelled on disk,
-// whether the file is there, and whether the listing showed it as a regular file. The files the
+// The current directory is listed once, on the first lookup after a switch, into a vector sorted
+// by the names with their ASCII letters folded, searched by halves: for each name as spelled on
+// disk, whether the file is there and whether the listing showed it as a regular file. A lookup
+// costs the logarithm of the directory's size whatever names it holds. The files the
 // program itself creates, renames and deletes keep it current, so no lookup lists the directory
 // again. A lookup that needs a directory that could not be listed fails with the failure the
 // listing met.
@@ -43,7 +44,8 @@ void note_file_removed(const std::string& spelling);
 size_t first_file_there(const std::vector<std::string>& names);
 
 // Calls `each` with the name, as spelled on disk, of every file of the current directory that
-// the index holds as there (the listing, with the program's own changes since). Raises the
+// the index holds as there (the listing, with the program's own changes since), in the order of
+// the names with letter case folded. Raises the
 // listing's failure when it could not be made.
 void for_each_file_there(const std::function<void(std::string_view)>& each);
 

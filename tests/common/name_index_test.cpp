@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,38 @@ TEST_F(NameIndex, FindsNamesInAnyLetterCase) {
   });
 }
 
+// Every ASCII letter matches its other case, and no other byte matches any but itself: not
+// the bytes that differ from a letter only in bit 0x20 ('@' and '`', '[' and '{' ...), nor bytes
+// above 127. The names compared and the names the index finds alike.
+TEST(NameFolding, OnlyAsciiLettersMatchTheirOtherCase) {
+  for (int a = 1; a < 256; ++a) {
+    for (int b = 1; b < 256; ++b) {
+      const bool letters = std::isalpha(a) && a < 128 && (a ^ 0x20) == b;
+      const std::string x(1, static_cast<char>(a)), y(1, static_cast<char>(b));
+      ASSERT_EQ(same_file_name("F" + x + ".TXT", "f" + y + ".txt"), a == b || letters)
+          << "bytes " << a << " and " << b;
+    }
+  }
+}
+
+TEST_F(NameIndex, FindsEveryLetterInTheOtherCase) {
+  std::vector<lookup_case> cases;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const char lower = static_cast<char>(c + ('a' - 'A'));
+    put(std::string("U") + c + ".TXT", "x");      // a capital on disk, asked in lower case
+    put(std::string("l") + lower + ".txt", "x");  // and the other way round
+    cases.push_back({std::string("u") + lower + ".txt", true, std::string("U") + c + ".TXT", true});
+    cases.push_back({std::string("L") + c + ".TXT", true, std::string("l") + lower + ".txt", true});
+  }
+  // The neighbours of the letters, which sort between them and their other case.
+  for (const char* other : {"U@.TXT", "U[.TXT", "U^.TXT", "U_.TXT", "U`.TXT", "U{.TXT"}) {
+    put(other, "x");
+    cases.push_back({other, true, other, true});
+  }
+  cases.push_back({"u~.txt", false, "u~.txt", false});
+  expect_lookups(cases);
+}
+
 // The program's own creates and removes show in the lookups that follow; a file made since the
 // listing is not taken as listed, and a removed name lends its spelling to a file made again. A
 // removed file spelled as asked gives way to one of its other spellings that is there.
@@ -89,9 +124,9 @@ TEST_F(NameIndex, OwnChangesShow) {
   });
 }
 
-// Files the run makes beyond the room the table was made with: the table is made again, larger,
-// and every name, listed or made, is still found as it is spelled.
-TEST_F(NameIndex, FindsEveryNameAfterTheRunsOwnFilesFillTheTable) {
+// Many files the run makes after the listing, some removed again: every name, listed or made,
+// is still found as it is spelled.
+TEST_F(NameIndex, FindsEveryNameAfterManyFilesOfTheRunsOwn) {
   for (int n = 1; n <= 3; ++n) put("L" + std::to_string(n), "x");
   look_up_name("L1");
   std::vector<lookup_case> cases;
@@ -105,6 +140,62 @@ TEST_F(NameIndex, FindsEveryNameAfterTheRunsOwnFilesFillTheTable) {
   }
   cases.push_back({"MADE501.TXT", false, "MADE501.TXT", false});
   expect_lookups(cases);
+}
+
+// Many runs of creates, removes and lookups over names that are alike but for letter case or
+// bit 0x20 of a byte that is no letter, against a plain reading of the rules: the spelling asked
+// wins when that file is there, else the first in byte order that is there, else the first
+// known spelling.
+TEST_F(NameIndex, AnswersAsAPlainSearchOfEveryNameDoes) {
+  struct known {
+    bool present, listed_regular;
+  };
+  auto fold = [](std::string t) {
+    for (char& c : t)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    return t;
+  };
+  const std::string alphabet = "aA@`[{zZ";
+  std::mt19937 random(7);
+  auto any_name = [&] {
+    std::string t(1 + random() % 3, ' ');
+    for (char& c : t) c = alphabet[random() % alphabet.size()];
+    return t;
+  };
+  for (int run = 0; run < 20; ++run) {
+    std::map<std::string, known> model;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path))
+      std::filesystem::remove(e.path());
+    for (int i = 0; i < 40; ++i) {
+      const std::string t = any_name();
+      put(t, "x");
+      model[t] = {true, true};
+    }
+    for (int step = 0; step < 300; ++step) {
+      const std::string t = any_name();
+      if (step % 3 == 1) {
+        note_file_created(t);
+        model[t] = {true, false};
+      } else if (step % 3 == 2) {
+        note_file_removed(t);
+        if (model.count(t)) model[t] = {false, false};
+      }
+      const std::string asked = any_name();
+      lookup_case want{asked, false, asked, false};
+      const std::string* first_known = nullptr;
+      for (const auto& [spelling, k] : model) {
+        if (fold(spelling) != fold(asked)) continue;
+        if (!first_known) first_known = &spelling;
+        if (k.present && (spelling == asked || !want.exists))
+          want = {asked, true, spelling, k.listed_regular};
+      }
+      if (!want.exists && first_known) want.spelling = *first_known;
+      const name_lookup got = look_up_name(asked);
+      ASSERT_EQ(got.exists, want.exists) << asked << " in run " << run << ", step " << step;
+      ASSERT_EQ(got.spelling, want.spelling) << asked << " in run " << run << ", step " << step;
+      ASSERT_EQ(got.listed_regular, want.listed_regular) << asked << " in run " << run;
+    }
+  }
 }
 
 // A listing that failed: every lookup in that directory fails as it did, until the next listing.
