@@ -67,6 +67,13 @@ int run_body(const program& p, bool dry) {
   return status;
 }
 
+// The line of a check that failed, "<executable>: <message>", allocating nothing (the failure
+// may be "Out of memory").
+void check_failed(const program& p, int failure_number) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", p.executable, failure_message(failure_number));
+}
+
 int run_check(const program& p) {
   int saved_directory = save_working_directory();
   int status = kExitUnreadable;
@@ -74,8 +81,10 @@ int run_check(const program& p) {
     status = p.check();
     close_all();
   } catch (const Failure& failure) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", p.executable, failure_message(failure.number));
+    check_failed(p, failure.number);
+    status = kExitUnreadable;
+  } catch (const std::bad_alloc&) {
+    check_failed(p, kOutOfMemory);
     status = kExitUnreadable;
   }
   reset_core_state();

@@ -16,6 +16,9 @@ enum class drop_reason {
   too_long,            // the record would be longer than a text may be
 };
 
+// The number of reasons, none included: a table indexed by reason has this many entries.
+constexpr int kDropReasons = static_cast<int>(drop_reason::too_long) + 1;
+
 // The words the dry run shows for `reason`; "" for none.
 //   drop_reason_words(drop_reason::no_state) == "no state found"
 const char* drop_reason_words(drop_reason reason);

@@ -53,12 +53,19 @@ bool print_dry_run(const intake_table& table, const intake_counts& intake,
   }
   for (const intake_counts::dropped_line& d : intake.dropped_lines)
     std::printf("- %s  (%s)\n", shown(d.line).c_str(), drop_reason_words(d.reason));
+  for (int r = 0; r < kDropReasons; ++r)
+    if (intake.unlisted[r] > 0)
+      std::printf("... and %s more (%s)\n",
+                  grouped(static_cast<uint64_t>(intake.unlisted[r])).c_str(),
+                  drop_reason_words(static_cast<drop_reason>(r)));
   std::printf(
-      "dry run: %ld added, %ld changed, %ld equal, %s left out, %s dropped, %s left for "
+      "dry run: %s added, %s changed, %s equal, %s left out, %s dropped, %s left for "
       "the next run\n",
-      merge.added, merge.changed, merge.equal,
-      counted(static_cast<uint64_t>(merge.repeats), "repeat", "repeats").c_str(),
-      counted(static_cast<uint64_t>(intake.dropped), "route line", "route lines").c_str(),
-      counted(static_cast<uint64_t>(intake.left), "line", "lines").c_str());
+      grouped(static_cast<uint64_t>(merge.added)).c_str(),
+      grouped(static_cast<uint64_t>(merge.changed)).c_str(),
+      grouped(static_cast<uint64_t>(merge.equal)).c_str(),
+      counted(static_cast<uint64_t>(merge.repeats), "repeat", "repeats", true).c_str(),
+      counted(static_cast<uint64_t>(intake.dropped), "route line", "route lines", true).c_str(),
+      counted(static_cast<uint64_t>(intake.left), "line", "lines", true).c_str());
   return standard_output_written();
 }

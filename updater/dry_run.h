@@ -39,8 +39,10 @@ void report_scratch_failure(const Failure& failure);
 // Prints on standard output what a run would log, in its order: "+ <record>" for a record
 // added, "~ <record>  (was: <line>)" for one put in place of a line; then each harvest line that
 // gave no record, in harvest order, as "- <line>  (<why>)" (drop_reason.h's words, such as
-// "- R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA  (no ".USA." (a station outside the USA))"); control
-// bytes shown as <XX>; then one summary line:
+// "- R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA  (no ".USA." (a station outside the USA))"), the first
+// 100 of each reason, and for each reason with more, in the order of drop_reason,
+// "... and 2,999,900 more (a continent other than North America)"; control bytes shown as <XX>
+// (shown_bytes.h); then one summary line, its counts grouped (report_words.h):
 //   dry run: 3 added, 1 changed, 12 equal, 2 repeats left out, 5 route lines dropped,
 //   0 lines left for the next run
 // (on one line). Returns false when not all of it could be written (see

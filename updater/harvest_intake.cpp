@@ -37,6 +37,17 @@ long keep_unread_lines(const Text& copy) {
   return copied;
 }
 
+// A dry run's note of a dropped line: listed while its reason has room, otherwise counted.
+void list_dropped_line(intake_counts& counts, Text line, drop_reason reason) {
+  const auto r = static_cast<size_t>(reason);
+  if (counts.listed[r] < kDroppedLinesListed) {
+    counts.listed[r] = counts.listed[r] + 1;
+    counts.dropped_lines.push_back({std::move(line), reason});
+  } else {
+    counts.unlisted[r] = counts.unlisted[r] + 1;
+  }
+}
+
 }  // namespace
 
 intake_line intake_record_of(const Text& line) {
@@ -86,7 +97,7 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
     intake_line taken = intake_record_of(line);
     if (taken.reason != drop_reason::none) {
       counts.dropped = counts.dropped + 1;
-      if (files.dry_run) counts.dropped_lines.push_back({std::move(line), taken.reason});
+      if (files.dry_run) list_dropped_line(counts, std::move(line), taken.reason);
       continue;
     }
     table.records.push_back(std::move(taken.record));

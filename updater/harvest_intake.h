@@ -1,6 +1,7 @@
 // harvest_intake.h: reads the harvest file "LOOKUP.IN" into the intake table and orders it.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "drop_reason.h"
@@ -25,13 +26,21 @@ struct intake_counts {
   long dropped = 0;  // lines that gave no record
   long left = 0;     // lines it did not read, kept for the next run
   // A dry run's list of the lines that gave no record, as read, in harvest order, each with the
-  // reason it was dropped; a run lists nothing.
+  // reason it was dropped: the first kDroppedLinesListed of each reason, so that a harvest of
+  // any size takes the room of a run. A run lists nothing.
   struct dropped_line {
     Text line;
     drop_reason reason;
   };
   std::vector<dropped_line> dropped_lines;
+  // For each reason (indexed by its value), the lines of the list, and those dropped for it
+  // after its list was full; a run counts neither.
+  std::array<long, kDropReasons> listed{};
+  std::array<long, kDropReasons> unlisted{};
 };
+
+// A dry run lists at most this many dropped lines of each reason.
+constexpr long kDroppedLinesListed = 100;
 
 // What one harvest-file line gives: its lookup record, or "" and the reason it is dropped. A
 // ready record (characters 7 to 10 blank) is taken as it stands; a line not beginning "R:" is
@@ -51,7 +60,8 @@ intake_line intake_record_of(const Text& line);
 void prepare_harvest(const run_files& files);
 
 // Reads "LOOKUP.IN" into `table`, in harvest order: the record of every line that gives one
-// (intake_record_of); the others are dropped and counted, and listed for a dry run. Stops after the
+// (intake_record_of); the others are dropped and counted, and listed for a dry run (the first
+// kDroppedLinesListed of each reason; the rest counted by reason). Stops after the
 // 500th record; the lines it did not read are copied, as read, to `files.unread_lines` (a run's
 // "LOOKUP.TMP", which the rotation puts in the place of "LOOKUP.IN"), brought to stable storage and
 // counted. A line holding an LF fails with "Bad file mode" (the copy's channel is then closed

@@ -4,8 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
-std::string counted(uint64_t n, const char* one, const char* more) {
-  return std::to_string(n) + " " + (n == 1 ? one : more);
+std::string grouped(uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string r;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) r += ',';
+    r += digits[i];
+  }
+  return r;
+}
+
+std::string counted(uint64_t n, const char* one, const char* more, bool in_groups) {
+  return (in_groups ? grouped(n) : std::to_string(n)) + " " + (n == 1 ? one : more);
 }
 
 bool standard_output_written() {

@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "shown_bytes.h"
+// `n` in decimal, its digits in groups of three: grouped(2494) == "2,494", grouped(999) == "999".
+std::string grouped(uint64_t n);
 
 // `n` and the noun that fits it: counted(1, "line", "lines") == "1 line", counted(0, ...) ==
-// "0 lines".
-std::string counted(uint64_t n, const char* one, const char* more);
+// "0 lines"; with `in_groups`, the number grouped: counted(2494, ..., true) == "2,494 lines".
+std::string counted(uint64_t n, const char* one, const char* more, bool in_groups = false);
 
 // Exit status of --check and --dry-run when what they printed could not all be written.
 constexpr int kOutputNotWritten = 2;

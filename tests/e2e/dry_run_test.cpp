@@ -385,6 +385,42 @@ TEST(DryRun, ListsEachDroppedLineWithItsReason) {
   EXPECT_EQ(read_file(s.msg("NEWADR.IN")), crlf({B0, C1}));
 }
 
+// However many lines are dropped, the first 100 of each reason are listed, in harvest order,
+// and the rest of each reason counted on one line, grouped as the summary's counts are.
+TEST(DryRun, ListsTheFirstHundredDroppedLinesOfEachReasonAndCountsTheRest) {
+  station s;
+  write_file(s.msg("HLOOKUP.BB"), crlf({A0, E9}));
+  std::vector<std::string> harvest;
+  std::vector<std::string> continent, not_route;
+  for (int i = 0; i < 1334; ++i) {
+    continent.push_back("R:930101/1200Z @:G" + std::to_string(i) + "ABC.#LDN.GBR.EU");
+    harvest.push_back(continent.back());
+    if (i % 10 == 0) {
+      not_route.push_back("not a route line " + std::to_string(i));
+      harvest.push_back(not_route.back());
+    }
+    if (i == 700) harvest.push_back(B0);
+    if (i == 1000) harvest.push_back("R:930101/1200Z @:Q0.TX.USA");
+  }
+  write_file(s.msg("LOOKUP.IN"), crlf(harvest));
+  process_result dry = dry_run(s);
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  std::vector<std::string> want = {"+ " + B0};
+  // The first 100 of each, in harvest order: all 100 of the other continent come before the
+  // 100th line that is no route line, and the short call comes after both lists are full.
+  for (size_t i = 0, c = 0, n = 0; c < 100 || n < 100; ++i) {
+    if (c < 100) want.push_back("- " + continent[c++] + "  (a continent other than North America)");
+    if (i % 10 == 0 && n < 100) want.push_back("- " + not_route[n++] + "  (not a route line)");
+  }
+  want.push_back("- R:930101/1200Z @:Q0.TX.USA  (a call too short)");
+  want.push_back("... and 34 more (not a route line)");
+  want.push_back("... and 1,234 more (a continent other than North America)");
+  want.push_back(
+      "dry run: 1 added, 0 changed, 0 equal, 0 repeats left out, 1,469 route lines dropped, 0 "
+      "lines left for the next run");
+  EXPECT_EQ(out_lines(dry.out), want);
+}
+
 TEST(DryRun, WithoutALookupFileTheStderrLineNamesIt) {
   station s;
   process_result r = dry_run(s);
