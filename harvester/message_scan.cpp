@@ -18,9 +18,15 @@ namespace {
 
 constexpr float kLastMessageNumber = 65536;
 constexpr float kProbeStep = 25;
+// The misses in a row a scan from a stored number passes over.
+constexpr float kMissLimitFromStored = 250;
 
 // The scan's values, single precision like every number of the program.
 struct scan_state {
+  // The number read from MSGNO.FIL (0: none). Its message is the one a run starts at, and the
+  // number the run writes back when it reads no message.
+  float stored_number = 0;
+  bool read_any = false;  // a line has been read from a message in this run
   float miss_limit = 0;
   float start_number = 0;
   float miss_counter = 0;
@@ -107,18 +113,22 @@ bool changed_lately() {
 // Reads the route lines at the head of message m, open on kMessageChannel, and closes it.
 // Returns true when the station table is full. A message whose data end inside its route lines
 // (an empty one too) may be one the station is still writing: when it was changed lately, it
-// is the run's unfinished message, unless an earlier one is.
+// is the run's unfinished message, unless an earlier one is. The stored message is never held
+// so: a run starts at it because an earlier run held it already, and a message the station keeps
+// changing must not hold the harvest back for ever.
 bool read_message_head(scan_state& s, harvest_table& table, float m) {
+  const bool may_hold = !s.unfinished && (s.stored_number == 0 || m != s.stored_number);
   for (;;) {
     at_statement(st_read_message);
     if (at_end(kMessageChannel)) {
-      if (!s.unfinished && changed_lately()) s.unfinished = m;
+      if (may_hold && changed_lately()) s.unfinished = m;
       break;
     }
     // A view into the channel's buffer, valid until the next read of the message.
     const std::string_view line = read_line_view(kMessageChannel, s.line);
     s.miss_counter = 0;
     s.last_message_number = m;
+    s.read_any = true;
     // A route line holding an LF (one that runs over LF-only line ends) is not captured, but it
     // is a route line, so the head goes on with the next line.
     if (!is_route_line(line)) break;
@@ -224,6 +234,47 @@ Text unread_messages_note(const scan_state& s) {
          "\n";
 }
 
+// The lowest and the highest message of the numbering in the listing, as spelled there.
+struct message_span {
+  long count = 0;
+  double lowest = 0, highest = 0;
+  Text lowest_name, highest_name;
+  void add(double n, std::string_view name) {
+    if (count++ == 0 || n < lowest || (n == lowest && name < lowest_name)) {
+      lowest = n;
+      lowest_name = name;
+    }
+    if (count == 1 || n > highest || (n == highest && name > highest_name)) {
+      highest = n;
+      highest_name = name;
+    }
+  }
+};
+
+// The line that tells of a harvest stuck below its stored number, "" when it is not: a run that
+// read no message keeps the stored number, so a station that renumbered its messages below it
+// would otherwise wait for ever without a word. Messages at most a miss limit below it are the
+// station's last ones with the newest deleted, and the next message comes after them.
+Text renumbered_note(const scan_state& s) {
+  if (s.read_any || s.stored_number <= 0) return "";
+  message_span below;
+  bool at_or_after = false;
+  for_each_file_there([&](std::string_view name) {
+    const double n = message_number_of(name);
+    if (n <= 0) return;
+    if (n >= s.stored_number)
+      at_or_after = true;
+    else
+      below.add(n, name);
+  });
+  if (at_or_after || below.count == 0 || below.highest + kMissLimitFromStored >= s.stored_number)
+    return "";
+  const Text which = below.count == 1 ? below.lowest_name + " is"
+                                      : below.lowest_name + " to " + below.highest_name + " are";
+  return "talviren: no message at or after " + message_file_name(s.stored_number) + ", but " +
+         which + " below it: renumbered? delete MSGNO.FIL to read from the first\n";
+}
+
 }  // namespace
 
 Text message_file_name(float n) {
@@ -247,12 +298,20 @@ bool is_miss(int failure_number) {
 
 scan_result scan_messages(float stored_number, harvest_table& table) {
   scan_state s;
+  s.stored_number = stored_number;
   if (stored_number == 0) {
     probe(s, stored_number);
   } else {
-    s.miss_limit = 250;
+    s.miss_limit = kMissLimitFromStored;
     s.start_number = stored_number;
   }
   scan(s, table);
-  return {s.unfinished ? *s.unfinished : s.last_message_number, unread_messages_note(s)};
+  // A run that read no message keeps the stored number: writing 0 would make the next run probe
+  // from the first message and harvest the whole station again.
+  const float next = s.unfinished ? *s.unfinished
+                     : s.read_any ? s.last_message_number
+                                  : stored_number;
+  Text note = unread_messages_note(s);
+  if (note.empty()) note = renumbered_note(s);
+  return {next, note};
 }

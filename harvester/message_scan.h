@@ -20,17 +20,21 @@ bool is_miss(int failure_number);
 
 struct scan_result {
   // The number the next run starts from: the last message number (the number of the last
-  // message from which a line was read in this run, 0 when none was), or, when the run met a
-  // message that the station may still be writing (empty or ending inside its route lines, and
-  // changed within the last ten minutes), the number of the first such message, so that the
-  // next run reads it again whole.
+  // message from which a line was read in this run; the stored number when none was), or, when
+  // the run met a message that the station may still be writing (empty or ending inside its
+  // route lines, and changed within the last ten minutes; never the stored message itself), the
+  // number of the first such message, so that the next run reads it again whole.
   float next_number;
   // When the scan ended after too many missing numbers in a row or past message 65536 while the
   // directory holds message files beyond, one line (LF-ended) that says so for standard error:
   //   "talviren: stopped at BB12371.MSG after 250 missing numbers; BB12700.MSG and 3 more were
   //   not read"
+  // When the run read no message and the listing holds messages below the stored number but
+  // none at or after it (a station that renumbered its messages), one line that says so:
+  //   "talviren: no message at or after BB12000.MSG, but BB1.MSG to BB40.MSG are below it:
+  //   renumbered? delete MSGNO.FIL to read from the first"
   // "" otherwise.
-  Text unread_note;
+  Text note;
 };
 
 // Scans from `stored_number` (0: probe first) with the harvest file open on kHarvestChannel,

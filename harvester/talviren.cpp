@@ -71,8 +71,7 @@ void harvest_messages() {
   sync_file(kCounterChannel);
   close_all();
   replace_file(kCounterTemporary, "MSGNO.FIL");
-  if (!scanned.unread_note.empty())
-    console_write_error_bytes(scanned.unread_note.data(), scanned.unread_note.size());
+  if (!scanned.note.empty()) console_write_error_bytes(scanned.note.data(), scanned.note.size());
   release_run_lock();
   at_statement(st_switch_home);
   switch_directory(dirs.home_directory);

@@ -133,8 +133,28 @@ const scan_case kScanCases[] = {
      {},
      " 520 \r\n",
      routes(500, 520)},
-    {"the stored message gone: 0, the probe next time", " 500 \r\n", {}, {}, {}, " 0 \r\n", ""},
-    {"above 65536: nothing is tried", " 70000 \r\n", {}, {70000, 1}, {}, " 0 \r\n", ""},
+    {"the stored message gone, nothing after it: kept", " 500 \r\n", {}, {}, {}, " 500 \r\n", ""},
+    {"the stored message gone, one after it",
+     " 500 \r\n",
+     {},
+     {502},
+     {},
+     " 502 \r\n",
+     crlf({own(502)})},
+    {"only an empty message, long written: kept",
+     " 500 \r\n",
+     {},
+     {},
+     {{500, ""}, {501, ""}},
+     " 500 \r\n",
+     ""},
+    {"above 65536: nothing is tried, the number kept",
+     " 70000 \r\n",
+     {},
+     {70000, 1},
+     {},
+     " 70000 \r\n",
+     ""},
     {"the last number there is", " 65536 \r\n", {}, {65536}, {}, " 65536 \r\n", crlf({own(65536)})},
     {"negative: names with a minus sign",
      "-5 \r\n",
@@ -520,6 +540,63 @@ TEST(MessageScan, AMessageStillBeingWrittenIsReadAgainByTheNextRun) {
   }
 }
 
+// The message a run starts at is there because an earlier run held it: it is taken as it is
+// found, however lately it changed, so that a message the station keeps changing does not hold
+// the harvest back for ever.
+TEST(MessageScan, TheStoredMessageIsNeverHeldAgain) {
+  struct start_case {
+    const char* what;
+    std::string bb2;
+    bool bb3;  // BB3.MSG there, whole
+    std::string want_msgno;
+    std::vector<std::string> harvested;
+  };
+  const std::string r2 = route("QX0TWO"), r3 = route("QX0TRE");
+  const start_case cases[] = {
+      {"empty, just written", "", true, " 3 \r\n", {r3}},
+      {"route lines only, just written", crlf({r2}), true, " 3 \r\n", {r2, r3}},
+      {"inside a route line", r2.substr(0, 20), true, " 3 \r\n", {r2.substr(0, 20), r3}},
+      {"empty, nothing after it", "", false, " 2 \r\n", {}},
+      {"route lines only, nothing after it", crlf({r2}), false, " 2 \r\n", {r2}},
+  };
+  for (const auto& c : cases) {
+    harvest_station s;
+    s.stored(" 2 \r\n");
+    write_file(s.msg("BB2.MSG"), c.bb2);
+    if (c.bb3) write_file(s.msg("BB3.MSG"), crlf({r3, "Body"}));
+    g_now = std::time(nullptr);
+    process_result r = s.run();
+    g_now = 0;
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.out << r.err;
+    EXPECT_EQ(visible(s.msgno()), visible(c.want_msgno)) << c.what;
+    EXPECT_EQ(visible(s.lookup_in()), visible(crlf(c.harvested))) << c.what;
+  }
+}
+
+// A held message that the station then drops, with no mail after it: the runs that read nothing
+// keep its number, and none of them starts the harvest over from the first message.
+TEST(MessageScan, ARunThatReadsNothingDoesNotStartTheHarvestOver) {
+  harvest_station s;
+  s.stored(" 30 \r\n");
+  s.messages(1, 30);
+  s.message(31, {});
+  g_now = std::time(nullptr);  // BB31.MSG just written
+  EXPECT_EQ(s.run().status, 0);
+  g_now = 0;
+  EXPECT_EQ(visible(s.msgno()), visible(" 31 \r\n"));
+  std::remove(s.msg("BB31.MSG").c_str());
+  for (int run = 0; run < 2; ++run) {
+    process_result r = s.run();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "");  // messages below, but none is lost: 31 is gone
+    EXPECT_EQ(visible(s.msgno()), visible(" 31 \r\n")) << "run " << run;
+  }
+  s.messages(32, 33);
+  EXPECT_EQ(s.run().status, 0);
+  EXPECT_EQ(visible(s.msgno()), visible(" 33 \r\n"));
+  EXPECT_EQ(visible(s.lookup_in()), visible(routes(30, 30) + routes(32, 33)));
+}
+
 // The station writes BB2.MSG in place while BB3.MSG is already there: the first run finds it
 // empty and the next reads it whole, so its station reaches the lookup file. Both programs as
 // built, on the real clock.
@@ -666,8 +743,51 @@ TEST(MessageScan, MessagesBeyondWhereTheScanEndedAreNamedOnStandardError) {
        {"BB70000.MSG"},
        "talviren: stopped after BB65536.MSG, as message numbers end at 65536; BB70000.MSG was not "
        "read\n",
-       " 0 \r\n",
+       " 70000 \r\n",
        {}},
+      // A station that renumbered its messages below the stored number: the run keeps it and
+      // says how to read from the first.
+      {"renumbered below the stored number",
+       " 12000 \r\n",
+       {"BB1.MSG", "BB2.MSG", "BB40.MSG"},
+       "talviren: no message at or after BB12000.MSG, but BB1.MSG to BB40.MSG are below it: "
+       "renumbered? delete MSGNO.FIL to read from the first\n",
+       " 12000 \r\n",
+       {}},
+      {"one message below, in lower case",
+       " 12000 \r\n",
+       {"bb7.msg"},
+       "talviren: no message at or after BB12000.MSG, but bb7.msg is below it: renumbered? "
+       "delete MSGNO.FIL to read from the first\n",
+       " 12000 \r\n",
+       {}},
+      {"renumbered below a number past 65536",
+       " 70000 \r\n",
+       {"BB3.MSG", "BB9.MSG"},
+       "talviren: no message at or after BB70000.MSG, but BB3.MSG to BB9.MSG are below it: "
+       "renumbered? delete MSGNO.FIL to read from the first\n",
+       " 70000 \r\n",
+       {}},
+      // The station's newest messages deleted: the next one comes after the stored number.
+      {"the last message 250 below the stored number: no word",
+       " 500 \r\n",
+       {"BB1.MSG", "BB250.MSG"},
+       "",
+       " 500 \r\n",
+       {}},
+      {"251 below",
+       " 500 \r\n",
+       {"BB249.MSG"},
+       "talviren: no message at or after BB500.MSG, but BB249.MSG is below it: renumbered? "
+       "delete MSGNO.FIL to read from the first\n",
+       " 500 \r\n",
+       {}},
+      {"messages below and one after the stored number: read, no word",
+       " 12000 \r\n",
+       {"BB1.MSG", "BB12005.MSG"},
+       "",
+       " 12005 \r\n",
+       {"BB12005.MSG"}},
       {"nothing beyond",
        " 12370 \r\n",
        {"BB12000.MSG", "BB12370.MSG"},
