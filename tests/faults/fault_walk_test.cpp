@@ -798,6 +798,9 @@ struct harvest_walk {
   counted_run counted;
   std::string start_harvest, full_harvest, harvested;
   std::optional<std::string> old_counter, new_counter;
+  // MSGNO.FIL after a second fault-free run: a run that held a message still being written
+  // moves on past it the next time.
+  std::optional<std::string> next_counter;
   std::set<uint64_t> rerun;  // the states check 4 has run on
 };
 
@@ -843,7 +846,9 @@ void check_harvest_state(harvest_walk& w, walk_station& s, const ending& e, fs_o
     f.expect(have.count(line)) << where << "check 4: not harvested " << visible(line);
   for (const std::string& line : have)
     f.expect(may_have.count(line)) << where << "check 4: LOOKUP.IN holds " << visible(line);
-  f.expect(get(recovered, "MSGNO.FIL") == w.new_counter)
+  // From the new number on, the run is the second of a fault-free pair.
+  const auto want_counter = counter == w.new_counter ? w.next_counter : w.new_counter;
+  f.expect(get(recovered, "MSGNO.FIL") == want_counter)
       << where << "check 4: MSGNO.FIL " << shown(get(recovered, "MSGNO.FIL"));
 }
 
@@ -859,6 +864,8 @@ harvest_walk harvest_walk_of(const files& start) {
     w.harvested = w.full_harvest.substr(w.start_harvest.size());
   w.old_counter = get(start, "MSGNO.FIL");
   w.new_counter = get(w.after, "MSGNO.FIL");
+  run_in_process(talviren_main, s.home());
+  w.next_counter = get(s.now(), "MSGNO.FIL");
   return w;
 }
 
