@@ -1,8 +1,10 @@
-// route_normalise.cpp: a route line becomes a lookup record in seven stages, on the working line.
+// route_normalise.cpp: a route line becomes a lookup record in named stages, in the order the
+// rules apply: find the station and its address after the "@", split call and address, rebuild
+// an incomplete address from the free text's state and the zip code, mark the area with "#",
+// test for a state element, and build the record from the aligned call.
 //
-// The work values: call_part, address_part, area_designator, state, complete_mark, zip. Positions
-// are ints (every one is a whole number far inside the number rule's range); the zip is a
-// single-precision float compared as a number.
+// Positions are ints (every one is a whole number far inside the number rule's range); the zip
+// is a single-precision float compared as a number.
 //
 // Where a test could look past the end of its text, or a value could not be held:
 //   - A character read past the end of its text has the code 0 (`text_code_at`): in the call cut
@@ -55,175 +57,227 @@ bool join_fits(const Text& a, const Text& b) {
   return text_len(a) + text_len(b) <= kTextLimit;
 }
 
-drop_reason reject(Text& working_line, drop_reason reason) {
-  working_line.clear();
-  return reason;
-}
+// The work values of one line, from the station found after the "@" to the record.
+struct route_parts {
+  Text call_part;              // the station's call, cut down stage by stage to the call field
+  Text address_part;           // the hierarchical address; begins with "." once set
+  bool complete_mark = false;  // the address ends in ".NA", or was completed to ".USA.NA"
+};
 
-// Where the routine goes on after the split of call and address: rebuild the address, remove
-// its inner blanks, or go straight to the state-element test.
-enum class after_split { rebuild_address, remove_blanks, test_state_element };
-
-}  // namespace
-
-drop_reason normalise_route_line(Text& working_line) {
-  // The call part: everything after the first "@", less one ":" and then one blank.
-  bool complete_mark = false;
-  Text area_designator;
+// The call part, after the first "@" less one ":" and then one blank, cut after the first ".NA"
+// or with ".USA" completed to ".USA.NA" (both set the complete mark). no_station when nothing
+// is left after the "@"; too_long when ".NA" does not fit.
+drop_reason find_station_and_address(const Text& working_line, route_parts& parts) {
   const int a = text_find(working_line, "@");
-  Text call_part = text_mid(working_line, a + 1);
+  parts.call_part = text_mid(working_line, a + 1);
+  Text& call_part = parts.call_part;
   if (text_left(call_part, 1) == ":") call_part = text_mid(call_part, 2);
   if (text_left(call_part, 1) == " ") call_part = text_mid(call_part, 2);
-  if (call_part.empty()) return reject(working_line, drop_reason::no_station);
-
-  // Cut the address after ".NA", or complete ".USA" to ".USA.NA".
-  int p = text_find(call_part, ".NA");
-  if (p != 0) {
-    call_part = text_left(call_part, p + 2);
-    complete_mark = true;
-  } else {
-    p = text_find(call_part, ".USA");
-    if (p != 0) {
-      call_part = text_left(call_part, p + 3);
-      if (!join_fits(call_part, ".NA")) return reject(working_line, drop_reason::too_long);
-      call_part = text_join(call_part, ".NA");
-      complete_mark = true;
-    }
+  if (call_part.empty()) return drop_reason::no_station;
+  const int na = text_find(call_part, ".NA");
+  if (na != 0) {
+    call_part = text_left(call_part, na + 2);
+    parts.complete_mark = true;
+    return drop_reason::none;
   }
+  const int usa = text_find(call_part, ".USA");
+  if (usa == 0) return drop_reason::none;
+  call_part = text_left(call_part, usa + 3);
+  if (!join_fits(call_part, ".NA")) return drop_reason::too_long;
+  call_part = text_join(call_part, ".NA");
+  parts.complete_mark = true;
+  return drop_reason::none;
+}
 
-  // Split call and address at the first ".".
-  Text address_part;
-  after_split next;
-  p = text_find(call_part, ".");
-  if (p != 0) {
-    address_part = text_mid(call_part, p);
-    call_part = text_left(call_part, p - 1);
-    // The call ends before a "-" suffix and before a blank.
-    const int hyphen = text_find(call_part, "-");
-    if (hyphen != 0) call_part = text_left(call_part, hyphen - 1);
-    const int blank = text_find(call_part, " ");
-    if (blank != 0) call_part = text_left(call_part, blank - 1);
-    next = complete_mark ? after_split::test_state_element : after_split::rebuild_address;
-    const int address_blank = text_find(address_part, " ");
-    if (address_blank != 0) {
-      // Cut before the first blank; a state code at its end completes the address.
-      address_part = text_left(address_part, address_blank - 1);
-      if (found_in_state_code_list(text_right(address_part, 2))) {
-        if (!join_fits(address_part, ".USA.NA")) return reject(working_line, drop_reason::too_long);
-        address_part = text_join(address_part, ".USA.NA");
-        complete_mark = true;
-        next = after_split::remove_blanks;
-      }
-    }
-  } else {
-    // No ".": the call ends at a separator in position 4, 5 or 6 (past its end: code 0).
+// Splits the call part at its first "." into call and address: the call ends before a "-"
+// suffix and then before a blank; the address ends before its first blank, and a state code
+// ending it there completes it with ".USA.NA" (complete mark). Without a ".", the call ends at
+// a separator in position 4, 5 or 6 (past its end: code 0) and there is no address yet.
+// too_long when ".USA.NA" does not fit.
+drop_reason split_call_and_address(route_parts& parts) {
+  Text& call_part = parts.call_part;
+  const int dot = text_find(call_part, ".");
+  if (dot == 0) {
     for (int i = 4; i <= 6; ++i) {
       if (is_separator(text_code_at(call_part, i))) {
         call_part = text_left(call_part, i - 1);
         break;
       }
     }
-    next = complete_mark ? after_split::test_state_element : after_split::rebuild_address;
+    return drop_reason::none;
   }
+  Text& address_part = parts.address_part;
+  address_part = text_mid(call_part, dot);
+  call_part = text_left(call_part, dot - 1);
+  const int hyphen = text_find(call_part, "-");
+  if (hyphen != 0) call_part = text_left(call_part, hyphen - 1);
+  const int blank = text_find(call_part, " ");
+  if (blank != 0) call_part = text_left(call_part, blank - 1);
+  const int address_blank = text_find(address_part, " ");
+  if (address_blank == 0) return drop_reason::none;
+  address_part = text_left(address_part, address_blank - 1);
+  if (!found_in_state_code_list(text_right(address_part, 2))) return drop_reason::none;
+  if (!join_fits(address_part, ".USA.NA")) return drop_reason::too_long;
+  // Cut at its first blank, the completed address holds no blank to remove.
+  address_part = text_join(address_part, ".USA.NA");
+  parts.complete_mark = true;
+  return drop_reason::none;
+}
 
-  // Rebuild the address from the free text and the zip code (the address is not complete).
-  if (next == after_split::rebuild_address) {
-    Text state;
-    area_designator.clear();
-    address_part.clear();
-    const int last = text_len(working_line) - 4;
-    for (int i = 17; i <= last; ++i) {
-      if (text_code_at(working_line, i + 3) == ']') text_overwrite(working_line, i + 3, 1, " ");
-      if (is_separator(text_code_at(working_line, i)) &&
-          is_separator(text_code_at(working_line, i + 3)) &&
-          found_in_state_code_list(text_mid(working_line, i + 1, 2))) {
-        state = text_mid(working_line, i + 1, 2);
-        break;
-      }
-    }
-    const int z = text_find(working_line, "Z:");
-    if (z != 0) {
-      float zip = 0.0f;
-      bool zip_in_range = true;  // false: beyond the single-precision range, in no range
-      try {
-        zip = text_number(text_mid(working_line, z + 2, 5));
-      } catch (const Failure& failure) {
-        if (failure.number != kOverflow) throw;
-        zip_in_range = false;
-      }
-      if (zip_in_range) {
-        for (const zip_range& range : kZipRanges)
-          if (zip > range.above && zip < range.below) {
-            area_designator = range.area_designator;
-            state = range.state;
-          }
-        if (zip == 77500.0f) state.clear();
-      }
-    }
-    if (state.empty()) return reject(working_line, drop_reason::no_state);
-    address_part = text_join(text_join(area_designator, "."), text_join(state, ".USA.NA"));
+// The state named in the line's free text: the first two characters found in the state-code
+// list between two separators, from character 17 on; "" when none. A "]" three characters on
+// from each place looked at becomes a blank in the working line, so a town in brackets ends at
+// a separator.
+Text state_in_free_text(Text& working_line) {
+  const int last = text_len(working_line) - 4;
+  for (int i = 17; i <= last; ++i) {
+    if (text_code_at(working_line, i + 3) == ']') text_overwrite(working_line, i + 3, 1, " ");
+    if (is_separator(text_code_at(working_line, i)) &&
+        is_separator(text_code_at(working_line, i + 3)) &&
+        found_in_state_code_list(text_mid(working_line, i + 1, 2)))
+      return text_mid(working_line, i + 1, 2);
   }
+  return "";
+}
 
-  // Remove inner blanks from the address part (its first and last character stay).
-  if (next == after_split::rebuild_address || next == after_split::remove_blanks) {
-    const int first = text_len(address_part) - 1;
-    for (int i = first; i >= 2; --i) {
-      if (text_code_at(address_part, i) == ' ')
-        address_part = text_join(text_left(address_part, i - 1), text_mid(address_part, i + 1));
-    }
+// The zip code after the first "Z:" of the line sets the area designator and the state of its
+// range (a zip in a range overrides the free text's state); the zip 77500 empties the state. A
+// zip beyond the single-precision range is in no range.
+void apply_zip_code(const Text& working_line, Text& area_designator, Text& state) {
+  const int z = text_find(working_line, "Z:");
+  if (z == 0) return;
+  float zip = 0.0f;
+  try {
+    zip = text_number(text_mid(working_line, z + 2, 5));
+  } catch (const Failure& failure) {
+    if (failure.number != kOverflow) throw;
+    return;
   }
+  for (const zip_range& range : kZipRanges)
+    if (zip > range.above && zip < range.below) {
+      area_designator = range.area_designator;
+      state = range.state;
+    }
+  if (zip == 77500.0f) state.clear();
+}
 
-  // Test for a state element and supply the "#" marker.
+// `address` without its inner blanks; its first and last character stay.
+Text without_inner_blanks(Text address) {
+  for (int i = text_len(address) - 1; i >= 2; --i) {
+    if (text_code_at(address, i) == ' ')
+      address = text_join(text_left(address, i - 1), text_mid(address, i + 1));
+  }
+  return address;
+}
+
+// For an incomplete address: the address rebuilt from the free text's state and the zip code,
+// area designator + "." + state + ".USA.NA", without inner blanks. no_state when neither gives a
+// state (or the zip is 77500).
+drop_reason rebuild_address(Text& working_line, route_parts& parts) {
+  Text area_designator;
+  Text state = state_in_free_text(working_line);
+  apply_zip_code(working_line, area_designator, state);
+  if (state.empty()) return drop_reason::no_state;
+  parts.address_part =
+      without_inner_blanks(text_join(text_join(area_designator, "."), text_join(state, ".USA.NA")));
+  return drop_reason::none;
+}
+
+// Unless the address begins with a state element (".CA.USA.NA"), marks its area with "#":
+// whatever stands between the leading "." and a "#" is dropped; without a "#", ".#" takes the
+// place of the leading "." unless a digit 1 to 8 follows it (past the end: code 0). too_long
+// when ".#" does not fit.
+drop_reason mark_area(Text& address_part) {
   const bool leading_state_element = text_code_at(address_part, 4) == '.' &&
                                      found_in_state_code_list(text_mid(address_part, 2, 2));
-  if (!leading_state_element) {
-    const int hash = text_find(address_part, "#");
-    if (hash != 0) {
-      // Whatever stood between the leading "." and the "#" is dropped.
-      address_part = text_join(".", text_mid(address_part, hash));
-    } else {
-      // No "#": one is added unless a digit 1 to 8 follows the "." (past the end: code 0).
-      const int code = text_code_at(address_part, 2);
-      if (!(code >= 49 && code <= 56)) {
-        const Text rest = text_mid(address_part, 2);
-        if (!join_fits(".#", rest)) return reject(working_line, drop_reason::too_long);
-        address_part = text_join(".#", rest);
-      }
-    }
-    // Some element of two characters between two "." must be a state code.
-    bool state_element = false;
-    for (int j = 1; j <= text_len(address_part) - 3; ++j) {
-      if (text_code_at(address_part, j) == '.' && text_code_at(address_part, j + 3) == '.' &&
-          found_in_state_code_list(text_mid(address_part, j + 1, 2))) {
-        state_element = true;
-        break;
-      }
-    }
-    if (!state_element) return reject(working_line, drop_reason::no_state);
+  if (leading_state_element) return drop_reason::none;
+  const int hash = text_find(address_part, "#");
+  if (hash != 0) {
+    address_part = text_join(".", text_mid(address_part, hash));
+    return drop_reason::none;
   }
+  const int code = text_code_at(address_part, 2);
+  if (code >= '1' && code <= '8') return drop_reason::none;
+  const Text rest = text_mid(address_part, 2);
+  if (!join_fits(".#", rest)) return drop_reason::too_long;
+  address_part = text_join(".#", rest);
+  return drop_reason::none;
+}
 
-  // Align the call and build the record.
+// Whether some element of two characters between two "." is found in the state-code list.
+bool has_state_element(const Text& address_part) {
+  for (int j = 1; j <= text_len(address_part) - 3; ++j) {
+    if (text_code_at(address_part, j) == '.' && text_code_at(address_part, j + 3) == '.' &&
+        found_in_state_code_list(text_mid(address_part, j + 1, 2)))
+      return true;
+  }
+  return false;
+}
+
+// The call cut to six characters and aligned, a blank put in front when its third character is
+// a letter. call_too_short for 1 or 2 characters (no_station for none); call_digit_missing when
+// the aligned column 3 is above "9".
+drop_reason align_call(Text& call_part) {
   call_part = text_left(call_part, kCallFieldLength);
-  if (text_find(address_part, ".USA.") == 0) return reject(working_line, drop_reason::outside_usa);
   if (text_len(call_part) < 3)  // no call sign is that short; an empty one is none at all
-    return reject(working_line,
-                  call_part.empty() ? drop_reason::no_station : drop_reason::call_too_short);
-  if (text_code_at(call_part, 3) >= 65) call_part = text_join(" ", call_part);
-  if (text_code_at(call_part, 3) > 57) return reject(working_line, drop_reason::call_digit_missing);
-  // The first pair of separators from position 17 must enclose a state code.
+    return call_part.empty() ? drop_reason::no_station : drop_reason::call_too_short;
+  if (text_code_at(call_part, 3) >= 'A') call_part = text_join(" ", call_part);
+  if (text_code_at(call_part, 3) > '9') return drop_reason::call_digit_missing;
+  return drop_reason::none;
+}
+
+// Whether a long address names a state where it names one: the first two characters between
+// separators from the address's 17th character must be found in the state-code list (true when
+// no such pair stands there). A "]" three characters on from each place looked at becomes a
+// blank in the address.
+bool state_in_its_place(Text& address_part) {
   const int last = text_len(address_part) - 4;
   for (int i = 17; i <= last; ++i) {
     if (text_code_at(address_part, i + 3) == ']') text_overwrite(address_part, i + 3, 1, " ");
     if (is_separator(text_code_at(address_part, i)) &&
-        is_separator(text_code_at(address_part, i + 3))) {
-      // The element in the state's place is no state.
-      if (found_in_state_code_list(text_mid(address_part, i + 1, 2))) break;
-      return reject(working_line, drop_reason::no_state);
-    }
+        is_separator(text_code_at(address_part, i + 3)))
+      return found_in_state_code_list(text_mid(address_part, i + 1, 2));
   }
-  while (text_len(call_part) < kCallFieldLength) call_part = text_join(call_part, " ");
-  const Text call_field = text_join(call_part, text_spaces(kFieldGapLength));
-  if (!join_fits(call_field, address_part)) return reject(working_line, drop_reason::too_long);
-  working_line = text_join(call_field, address_part);
+  return true;
+}
+
+// The record of the call and the address: the call field padded to six characters, six
+// blanks, the address. outside_usa without ".USA."; the call's rejections (align_call); no_state
+// when a long address names no state in its place; too_long past the text limit.
+drop_reason build_record(route_parts& parts, Text& record) {
+  if (text_find(parts.address_part, ".USA.") == 0) return drop_reason::outside_usa;
+  const drop_reason call_reason = align_call(parts.call_part);
+  if (call_reason != drop_reason::none) return call_reason;
+  if (!state_in_its_place(parts.address_part)) return drop_reason::no_state;
+  Text call_field = parts.call_part;
+  while (text_len(call_field) < kCallFieldLength) call_field = text_join(call_field, " ");
+  call_field = text_join(call_field, text_spaces(kFieldGapLength));
+  if (!join_fits(call_field, parts.address_part)) return drop_reason::too_long;
+  record = text_join(call_field, parts.address_part);
   return drop_reason::none;
+}
+
+// The stages in the order the rules apply; the first rejection ends the line.
+drop_reason record_of_route_line(Text& working_line) {
+  route_parts parts;
+  drop_reason reason = find_station_and_address(working_line, parts);
+  if (reason != drop_reason::none) return reason;
+  reason = split_call_and_address(parts);
+  if (reason != drop_reason::none) return reason;
+  if (!parts.complete_mark) {
+    reason = rebuild_address(working_line, parts);
+    if (reason != drop_reason::none) return reason;
+  }
+  reason = mark_area(parts.address_part);
+  if (reason != drop_reason::none) return reason;
+  if (!has_state_element(parts.address_part)) return drop_reason::no_state;
+  return build_record(parts, working_line);
+}
+
+}  // namespace
+
+drop_reason normalise_route_line(Text& working_line) {
+  const drop_reason reason = record_of_route_line(working_line);
+  if (reason != drop_reason::none) working_line.clear();
+  return reason;
 }

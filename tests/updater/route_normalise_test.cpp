@@ -97,6 +97,12 @@ const std::vector<normalise_case>& cases() {
       {"address . cut at a blank right after it", "R:930101/1200Z @:QX0ABC. X.USA",
        "", drop_reason::no_state},
 
+      // Where the split meets an address already completed from ".USA".
+      {".USA completed, then the address cut at a blank and completed again",
+       "R:930101/1200Z @:QX0ABC.CA X.USA", "QX0ABC" "      " ".CA.USA.NA"},
+      {".USA completed, then cut at a blank to no state: not rebuilt from the zip",
+       "R:930101/1200Z @:QX0ABC.#ABC X.CA.USA Z:92001", "", drop_reason::no_state},
+
       // Suffixes and separators in the call.
       {"-1 suffix with a .", "R:930101/1200Z @:QX0ABC-1.TX.USA",
        "QX0ABC" "      " ".TX.USA.NA"},
@@ -231,6 +237,12 @@ const std::vector<normalise_case>& cases() {
        "", drop_reason::call_digit_missing},
       {"slash in column 3 (code 47) passes", "R:930101/1200Z @:QX/ABC.TX.USA",
        "QX/ABC" "      " ".TX.USA.NA"},
+
+      // The record's tests in their order: ".USA.", the call, then the long address.
+      {"no .USA. is told before a call without a digit", "R:930101/1200Z @:QXABC.#SOCAL.CA.NA",
+       "", drop_reason::outside_usa},
+      {"a call without a digit is told before a long address's non-state",
+       "R:930101/1200Z @:QXABC.CA.#ABCDEFGHIJKL.XX.USA", "", drop_reason::call_digit_missing},
 
       // The scan of the address from its 17th character.
       {"first separator pair from 17 encloses XX",
