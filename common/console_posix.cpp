@@ -1,10 +1,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "console.h"
+#include "interruption.h"
 
 void console_write_lines(const char* text) {
   console_write_bytes(text, std::strlen(text));
@@ -48,4 +50,49 @@ const console_seam& real_console() {
   return kReal;
 }
 
-void console_start_streams() {}
+// A write that starts at or past the file size limit (ulimit -f, systemd's LimitFSIZE=) would
+// end the process with SIGXFSZ, leaving no report and the run's files half made; ignored, the
+// write fails with EFBIG and the run ends as on a full disk.
+void console_start_streams() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+
+struct watched_signal {
+  int number;
+  interruption_kind kind;
+  struct sigaction saved;
+};
+
+watched_signal g_watched[] = {{SIGINT, interrupted_by_sigint, {}},
+                              {SIGTERM, interrupted_by_sigterm, {}},
+                              {SIGHUP, interrupted_by_sighup, {}}};
+bool g_watching = false;
+
+extern "C" void mark_signal(int number) {
+  for (const watched_signal& w : g_watched)
+    if (w.number == number) mark_interruption(w.kind);
+}
+
+}  // namespace
+
+// The handler is restarted after (SA_RESTART), so no call of the seam sees EINTR from it; the
+// wait for the run lock looks at the mark on its own timer.
+void console_watch_interruptions(bool watch) {
+  if (watch == g_watching) return;
+  g_watching = watch;
+  for (watched_signal& w : g_watched) {
+    if (!watch) {
+      sigaction(w.number, &w.saved, nullptr);
+      continue;
+    }
+    // A signal the run was started to ignore (nohup, a background job's SIGINT) stays ignored.
+    if (sigaction(w.number, nullptr, &w.saved) != 0 || w.saved.sa_handler == SIG_IGN) continue;
+    struct sigaction marking = {};
+    marking.sa_handler = mark_signal;
+    sigemptyset(&marking.sa_mask);
+    marking.sa_flags = SA_RESTART;
+    sigaction(w.number, &marking, nullptr);
+  }
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "interruption.h"
 
 void console_start_streams() {
   std::fflush(stdout);
@@ -79,8 +80,52 @@ void windows_wait_for_key() {
 
 const console_seam kReal = {windows_error_is_console, windows_wait_for_key};
 
+// Set when a request to stop comes, so that a wait for the run lock ends at once.
+HANDLE g_request_event = nullptr;
+bool g_watching = false;
+
+// The console's handler runs in a thread of its own. Ctrl-C and Ctrl-Break are then done with;
+// after closing the console window (or a shutdown) the system ends the process once the handler
+// returns, so it waits instead: the run reaches its next safe point and ends the process first
+// (the system still ends it after its own few seconds).
+BOOL WINAPI mark_console_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      mark_interruption(interrupted_by_ctrl_c);
+      break;
+    case CTRL_BREAK_EVENT:
+      mark_interruption(interrupted_by_ctrl_break);
+      break;
+    case CTRL_CLOSE_EVENT:
+      mark_interruption(interrupted_by_console_close);
+      break;
+    case CTRL_SHUTDOWN_EVENT:
+      mark_interruption(interrupted_by_shutdown);
+      break;
+    default:
+      return FALSE;
+  }
+  if (g_request_event) SetEvent(g_request_event);
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(INFINITE);
+  return TRUE;
+}
+
 }  // namespace
 
 const console_seam& real_console() {
   return kReal;
+}
+
+void console_watch_interruptions(bool watch) {
+  if (watch == g_watching) return;
+  g_watching = watch;
+  if (watch) {
+    if (!g_request_event) g_request_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_request_event) ResetEvent(g_request_event);
+  }
+  SetConsoleCtrlHandler(mark_console_event, watch ? TRUE : FALSE);
+}
+
+void* interruption_event() {
+  return g_request_event;
 }

@@ -62,6 +62,8 @@ const char* failure_message(int number) {
       return "Path/File access error";
     case kPathNotFound:
       return "Path not found";
+    case kInterrupted:
+      return "Interrupted";
   }
   return "Unprintable error";
 }
@@ -100,7 +102,8 @@ int failure_from_system_error(int error_number) {
     case EBUSY:  // in use by another program (a sharing violation on Windows)
       return kPermissionDenied;
     case ENOSPC:
-#ifdef EDQUOT  // a quota is a full disk; Windows reports it as one (windows_error.h)
+    case EFBIG:  // the file size limit: no more room for this file, as on a full disk
+#ifdef EDQUOT    // a quota is a full disk; Windows reports it as one (windows_error.h)
     case EDQUOT:
 #endif
       return kDiskFull;

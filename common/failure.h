@@ -29,6 +29,8 @@ enum failure_number : int {
   kDiskMediaError = 72,
   kPathFileAccessError = 75,
   kPathNotFound = 76,
+  // The run was asked to stop (interruption.h) and stopped at a safe point.
+  kInterrupted = 80,
 };
 
 constexpr unsigned long kLongestSubject = 4096;
@@ -86,7 +88,8 @@ unsigned long format_failure_line(char* out, unsigned long capacity, const Failu
 // The failure a system error number (errno value) stands for: ENOENT "File not found", ENOTDIR
 // "Path not found", EACCES/EPERM/EROFS/EBUSY "Permission denied", ENOSPC/EDQUOT "Disk full",
 // EMFILE/ENFILE "Too many files", EIO "Disk-media error", ENXIO/ENODEV "Disk not ready",
-// anything else "Path/File access error".
+// EFBIG (a write past the file size limit, ulimit -f) "Disk full", anything else "Path/File
+// access error".
 int failure_from_system_error(int error_number);
 
 // Marks the statement the program is about to carry out; the report names it. A run starts at

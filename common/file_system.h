@@ -58,6 +58,7 @@ struct file_system {
   // still, or another negative error. A waiter waits in the system's queue of the lock, not by
   // trying again now and then, so it has the lock as soon as the holder gives it up, before a
   // run that starts later. The system drops the lock when the process ends, however it ends.
+  // A request to stop the run (interruption.h) ends the wait within a tenth of a second: -EINTR.
   int (*lock_directory)(const char* directory, long wait_ms);
   // Gives up a lock taken by lock_directory.
   int (*unlock_directory)(int handle);

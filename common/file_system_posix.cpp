@@ -19,6 +19,7 @@
 #include <string>
 
 #include "file_system.h"
+#include "interruption.h"
 
 namespace {
 
@@ -199,6 +200,10 @@ int wait_for_lock(int fd, long wait_ms) {
     while (::flock(fd, LOCK_EX) < 0) {
       if (errno != EINTR) {
         error = errno;
+        break;
+      }
+      if (interruption_requested() != interrupted_by_nothing) {
+        error = EINTR;  // the run was asked to stop while it waited
         break;
       }
       if (std::chrono::steady_clock::now() >= give_up_at) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "interruption.h"
 #include "windows_error.h"
 
 namespace {
@@ -393,11 +394,14 @@ int windows_lock_directory(const char* directory, long wait_ms) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name(key).c_str());
     if (mutex) {
       const ULONGLONG now = GetTickCount64();
-      DWORD waited =
-          WaitForSingleObject(mutex, now < give_up_at ? static_cast<DWORD>(give_up_at - now) : 0);
-      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+      // The wait ends early when the run is asked to stop (interruption.h).
+      const HANDLE waits[] = {mutex, static_cast<HANDLE>(interruption_event())};
+      const DWORD count = waits[1] ? 2 : 1;
+      DWORD waited = WaitForMultipleObjects(
+          count, waits, FALSE, now < give_up_at ? static_cast<DWORD>(give_up_at - now) : 0);
+      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0)
         return take_slot(mutex, slot_lock, std::move(key));
-      r = waited == WAIT_TIMEOUT ? -EAGAIN : last_error();
+      r = waited == WAIT_TIMEOUT ? -EAGAIN : waited == WAIT_OBJECT_0 + 1 ? -EINTR : last_error();
       CloseHandle(mutex);
       return r;
     }
@@ -405,6 +409,7 @@ int windows_lock_directory(const char* directory, long wait_ms) {
     // The mutex exists, made by another user's run that still holds it.
     if (code != ERROR_ACCESS_DENIED) return error_from(code);
     if (GetTickCount64() >= give_up_at) return -EAGAIN;
+    if (interruption_requested() != interrupted_by_nothing) return -EINTR;
     Sleep(50);
   }
 }

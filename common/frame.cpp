@@ -9,6 +9,7 @@
 #include "core_state.h"
 #include "failure.h"
 #include "file_system.h"
+#include "interruption.h"
 #include "run_lock.h"
 
 #ifndef STATION_TOOLS_VERSION
@@ -35,26 +36,45 @@ void end_with_report(const program& p, const Failure& failure, bool dry) {
   char line[kLongestFailureLine];
   n = format_failure_line(line, sizeof line, failure, p.executable);
   console_write_error_bytes(line, n);
-  if (dry) console_write_bytes(kDryRunWouldFail, sizeof kDryRunWouldFail - 1);
+  // A run asked to stop is not a run that would fail, and its sysop is not waiting for a prompt.
+  const bool interrupted = failure.number == kInterrupted;
+  if (dry && !interrupted) console_write_bytes(kDryRunWouldFail, sizeof kDryRunWouldFail - 1);
   try {
     close_all();
   } catch (const Failure&) {
     // The run has failed already; a failure while closing changes nothing more.
   }
   release_run_lock();
-  if (!dry) console.wait_for_key();
+  stop_watching_for_interruptions();
+  if (!dry && !interrupted) console.wait_for_key();
+}
+
+// A request to stop that came after the run's last safe point: the work was finished, and the
+// sysop who asked is told so.
+void note_late_interruption(const program& p) {
+  const interruption_kind kind = interruption_requested();
+  if (kind == interrupted_by_nothing) return;
+  char line[160];
+  const int n = std::snprintf(line, sizeof line,
+                              "%s: interrupted by %s after the run's work was in place; the run "
+                              "finished it\n",
+                              p.executable, interruption_name(kind));
+  if (n > 0) console_write_error_bytes(line, std::strlen(line));
 }
 
 // A run, or with `dry` the dry run.
 int run_body(const program& p, bool dry) {
   int saved_directory = save_working_directory();
   int status = kExitNormal;
+  watch_for_interruptions();
   try {
     if (dry)
       status = p.dry_run();
     else
       p.body();
     close_all();  // a normal end writes out and closes whatever is still open
+    stop_watching_for_interruptions();
+    note_late_interruption(p);
   } catch (const Failure& failure) {
     end_with_report(p, failure, dry);
     status = kExitFailure;

@@ -8,6 +8,12 @@
 // memory ends the same way, with "Out of memory". Afterwards it leaves nothing behind: the core
 // state put back (channels closed, name index forgotten, statement 0) and the working directory
 // back where the run began, so tests can run a program many times in one process.
+//
+// A run and a dry run watch for requests to stop (interruption.h) from their start until their
+// files are closed and the run lock is given up: one that the run stopped at ends with the report
+// ("Interrupted"), "<executable>: interrupted by SIGTERM" on standard error and status 1, without
+// the key prompt (and a dry run without its "a run would fail here"); one that came after the
+// run's last safe point leaves its status 0, and standard error says the work was finished.
 #pragma once
 
 struct program {

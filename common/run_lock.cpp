@@ -6,6 +6,7 @@
 #include "console.h"
 #include "failure.h"
 #include "file_system.h"
+#include "interruption.h"
 #include "name_index.h"
 
 namespace {
@@ -32,6 +33,7 @@ void take_run_lock() {
     console_note("waiting for another run in " + current_directory_name() + " ...");
     r = fs.lock_directory(".", static_cast<long>(g_patience.count()));
   }
+  if (r == -EINTR) stop_if_interrupted();
   if (r == -EAGAIN)
     fail_described(kPermissionDenied, current_directory_name(),
                    "the run lock was held by another run for " + patience_text());

@@ -19,7 +19,8 @@ constexpr std::chrono::milliseconds kRunLockPatience = std::chrono::minutes(10);
 // settings name it), and says nothing under cron or the Task Scheduler. Fails with "Permission
 // denied" when the lock stays taken that long (on the directory, "the run lock was held by another
 // run for 10 minutes"), or with the system's failure when the directory cannot be locked at all;
-// then nothing of the station has been touched.
+// then nothing of the station has been touched. A request to stop (interruption.h) while it
+// waits ends the wait with "Interrupted".
 void take_run_lock();
 
 // Gives up the run lock when this run holds it (also part of reset_core_state).

@@ -11,6 +11,7 @@
 #include "failure.h"
 #include "file_system.h"
 #include "harvest_channels.h"
+#include "interruption.h"
 #include "name_index.h"
 #include "number.h"
 
@@ -144,6 +145,7 @@ bool read_message_head(scan_state& s, harvest_table& table, float m) {
 void scan(scan_state& s, harvest_table& table) {
   s.miss_counter = 0;
   for (float m = s.start_number; m <= kLastMessageNumber; m = m + 1) {
+    stop_if_interrupted();  // outside the error trap: a request to stop is no miss
     bool missed = false;
     try {
       at_statement(st_open_message);

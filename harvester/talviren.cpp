@@ -6,6 +6,7 @@
 #include "file_ops.h"
 #include "frame.h"
 #include "harvest_channels.h"
+#include "interruption.h"
 #include "message_scan.h"
 #include "run_lock.h"
 #include "settings.h"
@@ -31,6 +32,32 @@ const char kUsage[] =
 // The new message number is written here before it replaces "MSGNO.FIL".
 const char kCounterTemporary[] = "MSGNO.TMP";
 
+// The new number goes under a temporary name first and replaces MSGNO.FIL in one step, so
+// MSGNO.FIL holds the old number or the new one whenever the run stops. The replace is the
+// run's commit point, and a request to stop is taken for the last time right before it; a run
+// that fails or stops before it deletes its MSGNO.TMP.
+void write_back_number(float next_number) {
+  at_statement(st_write_counter);
+  try {
+    stop_if_interrupted();
+    open_file(kCounterTemporary, mode_output, kCounterChannel);
+    write_number_line(kCounterChannel, next_number);
+    sync_file(kCounterChannel);
+    close_all();
+    stop_if_interrupted();
+    replace_file(kCounterTemporary, "MSGNO.FIL");
+  } catch (...) {
+    // Cleans up and rethrows: a failure to delete is left to the next run's start.
+    abandon_channel(kCounterChannel);
+    try {
+      remove_file_if_present(kCounterTemporary);
+    } catch (const Failure&) {
+      // The run has failed already.
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 void harvest_messages() {
@@ -39,6 +66,7 @@ void harvest_messages() {
   at_statement(st_switch_to_messages);
   switch_to_message_directory(dirs);
   take_run_lock();
+  stop_if_interrupted();
   remove_file_if_present(kCounterTemporary);  // a crash's; MSGNO.FIL holds the number
 
   at_statement(st_create_counter);
@@ -58,19 +86,13 @@ void harvest_messages() {
 
   // Finish: the harvest reaches stable storage before the counter moves past it.
   at_statement(st_sync_harvest);
+  stop_if_interrupted();
   sync_file(kHarvestChannel);
   // A harvest this run created is durable only with its name: without it a power cut could
   // keep the new MSGNO.FIL and lose "LOOKUP.IN" with every line in it.
   if (channel_created_its_file(kHarvestChannel)) sync_current_directory();
   close_all();
-  // The new number goes under a temporary name first and replaces MSGNO.FIL in one step, so
-  // MSGNO.FIL holds the old number or the new one whenever the run stops.
-  at_statement(st_write_counter);
-  open_file(kCounterTemporary, mode_output, kCounterChannel);
-  write_number_line(kCounterChannel, scanned.next_number);
-  sync_file(kCounterChannel);
-  close_all();
-  replace_file(kCounterTemporary, "MSGNO.FIL");
+  write_back_number(scanned.next_number);
   if (!scanned.note.empty()) console_write_error_bytes(scanned.note.data(), scanned.note.size());
   release_run_lock();
   at_statement(st_switch_home);

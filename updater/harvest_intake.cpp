@@ -5,6 +5,7 @@
 #include "channel.h"
 #include "failure.h"
 #include "file_ops.h"
+#include "interruption.h"
 #include "lookup_record.h"
 #include "route_normalise.h"
 #include "update_channels.h"
@@ -21,6 +22,7 @@ long keep_unread_lines(const Text& copy) {
   long copied = 0;
   try {
     while (!at_end(kHarvestChannel)) {
+      stop_if_interrupted();
       Text line = read_line(kHarvestChannel);
       refuse_lf_line(line, kHarvestChannel);
       write_line(kUnreadLinesChannel, line);
@@ -92,6 +94,7 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
   if (files.dry_run && !file_present("LOOKUP.IN")) return;  // a run creates it empty
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
   while (!at_end(kHarvestChannel)) {
+    stop_if_interrupted();
     Text line = read_line(kHarvestChannel);
     refuse_lf_line(line, kHarvestChannel);
     intake_line taken = intake_record_of(line);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "channel.h"
+#include "interruption.h"
 #include "lookup_record.h"
 #include "missing_lookup_file.h"
 #include "update_channels.h"
@@ -104,6 +105,7 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
   uint64_t next_key = 0;
   long lines = 0;  // lines of the lookup file read
   while (!at_end(kLookupChannel)) {
+    stop_if_interrupted();  // between the runs of lines that pass as they stand
     // Most lines pass unchanged: they go from the input buffer to the output buffer in runs,
     // once the next record is known (skipping, as the loop below does, records of calls taken).
     while (merge_index <= count && checked_index != merge_index) {

@@ -10,6 +10,7 @@
 #include "file_system.h"
 #include "frame.h"
 #include "harvest_intake.h"
+#include "interruption.h"
 #include "lookup_check.h"
 #include "lookup_merge.h"
 #include "report_words.h"
@@ -89,12 +90,15 @@ struct merge_outcome {
 // station's files as they are (see run_files.h), and its merge lists what it logs.
 void take_in_and_merge(merge_outcome& m, const run_files& files) {
   at_statement(st_take_in_harvest);
+  stop_if_interrupted();
   check_lookup_files_replaceable();
   prepare_harvest(files);
   take_in_harvest(m.table, files, m.intake);
   at_statement(st_order);
+  stop_if_interrupted();
   order_intake_table(m.table);
   at_statement(st_merge);
+  stop_if_interrupted();
   m.merge.listing = files.dry_run;
   if (!files.dry_run) m.log_before = keep_file_end(files.log);
   merge_lookup_file(m.table, files, m.merge);
@@ -121,15 +125,21 @@ void update_lookup_file() {
   const run_files files;
   merge_outcome m;
   bool lookup_file_replaced = false;
+  bool merged = false;  // the merge has made the new lookup file
   try {
     take_in_and_merge(m, files);
+    merged = true;
     at_statement(st_rotate);
     finish_merge(files);
+    stop_if_interrupted();  // the last safe point: a rotation that has begun is finished
     rotate_lookup_files(files, m.table.lines_left, lookup_file_replaced);
   } catch (...) {
     // Cleans up and rethrows: every harvested line is still in LOOKUP.IN; the copy of the
-    // unread ones goes. Until the new lookup file has taken its place, the log goes back too.
+    // unread ones goes. Until the new lookup file has taken its place, the log goes back too,
+    // and the new lookup file this run made goes.
     if (m.log_before && !lookup_file_replaced) put_back_log(files, *m.log_before);
+    if (!lookup_file_replaced && (merged || !channel_file_name(kNewLookupChannel).empty()))
+      discard_new_lookup_file(files);
     discard_unread_lines(files);
     throw;
   }

@@ -10,6 +10,7 @@
 #include "file_system.h"
 #include "name_index.h"
 #include "text.h"
+#include "update_channels.h"
 
 namespace {
 
@@ -114,6 +115,15 @@ void discard_unread_lines(const run_files& files) {
     remove_file_if_present(files.unread_lines);
   } catch (const Failure&) {
     // The run has failed already; the next run's start deletes the copy.
+  }
+}
+
+void discard_new_lookup_file(const run_files& files) {
+  abandon_channel(kNewLookupChannel);
+  try {
+    if (file_present("HLOOKUP.BB")) remove_file_if_present(files.new_lookup);
+  } catch (const Failure&) {
+    // The run has failed already; the next run writes the new lookup file afresh.
   }
 }
 

@@ -36,6 +36,12 @@ void check_lookup_files_replaceable();
 // failure to delete them is left to the next run's start.
 void discard_unread_lines(const run_files& files);
 
+// Deletes the new lookup file ("HLOOKUP.NEW") that a failed run made, closing its channel first
+// without writing it out, unless no "HLOOKUP.BB" is there: then it is the whole new lookup file
+// for the sysop to rename (a file system without an atomic replace). A failure to delete it is
+// left to the next run, which makes it afresh.
+void discard_new_lookup_file(const run_files& files);
+
 // Rotates, once finish_merge has brought the new lookup file and the log to stable storage and
 // closed them: deletes "HLOOKUP.OLD" ("DEL HLOOKUP.OLD" when there is none, which says "File not
 // found"), makes the backup "HLOOKUP.OLD" of "HLOOKUP.BB" (a second name, or a synced copy), puts

@@ -147,7 +147,7 @@ const failed_case kFailedCases[] = {
      std::string(kDelComplaint) +
          "morskale: HLOOKUP.BB: in use by another program, so the run may not replace or delete "
          "it\n",
-     {"msgs/HLOOKUP.NEW", "msgs/HLOOKUP.OLD"},
+     {"msgs/HLOOKUP.OLD"},
      false},
     {"a full disk as the log is written out",
      as_it_is,
@@ -157,7 +157,7 @@ const failed_case kFailedCases[] = {
      ENOSPC,
      "\r\nDisk full in module MORSKALE at address 2B02:003C\r\n",
      "morskale: NEWADR.IN: No space left on device\n",
-     {"msgs/HLOOKUP.NEW"},
+     {},
      false},
     {"a full disk at the rotation's backup",
      as_it_is,
@@ -167,7 +167,7 @@ const failed_case kFailedCases[] = {
      ENOSPC,
      "\r\nDisk full in module MORSKALE at address 2B02:003C\r\n",
      std::string(kDelComplaint) + "morskale: HLOOKUP.OLD: No space left on device\n",
-     {"msgs/HLOOKUP.NEW"},
+     {},
      false},
     {"a full disk as the new lookup file takes its place",
      as_it_is,
@@ -177,7 +177,7 @@ const failed_case kFailedCases[] = {
      ENOSPC,
      "\r\nPath/File access error in module MORSKALE at address 2B02:003C\r\n",
      std::string(kDelComplaint) + "morskale: HLOOKUP.NEW -> HLOOKUP.BB: No space left on device\n",
-     {"msgs/HLOOKUP.NEW", "msgs/HLOOKUP.OLD"},
+     {"msgs/HLOOKUP.OLD"},
      false},
     // After the commit point the lookup file holds the run's records, so the log keeps them; the
     // harvest stays, and the next run finds its records equal and logs nothing more.

@@ -7,10 +7,16 @@
 // - crash: the process ends at the call, as a kill -9 does; what it wrote stays in the
 //   system's cache;
 // - power cut: the process ends at the call, and the disk then shows only what the run had
-//   brought to it (below).
+//   brought to it (below);
+// - SIGTERM: the process is sent SIGTERM at the call (a service stopped, a Ctrl-C), and the call
+//   is made as usual; the run stops at its next safe point, or finishes when the signal came
+//   after its last one.
 // Afterwards no harvested line and no lookup record may be lost, no file may be left half
-// written, a failure must end with the error report and status 1, and one run without faults
-// must bring the station to where a fault-free run brings it.
+// written, a failure must end with the error report and status 1, a run that ended by itself
+// leaves none of the files it made and did not put in place, and one run without faults must
+// bring the station to where a fault-free run brings it. A run stopped by the signal leaves the
+// station as it found it (the harvest aside, which may have grown by whole lines) or as a
+// fault-free run leaves it, the log included byte for byte.
 //
 // The power cut. A forked child runs the program with the seam recording, for every file, what
 // was written or cut since its last sync, and for the message directory, the creations,
@@ -54,6 +60,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -99,7 +106,14 @@ void report(const findings& f) {
 
 // --- the fault kinds and the run under a fault ---
 
-enum fault_way { fails_once, fails_from_then_on, cuts_write_short, ends_process, cuts_power };
+enum fault_way {
+  fails_once,
+  fails_from_then_on,
+  cuts_write_short,
+  ends_process,
+  cuts_power,
+  sends_signal
+};
 
 struct fault_kind {
   const char* name;
@@ -117,6 +131,7 @@ const fault_kind kFaultKinds[] = {
     {"short write", 0, cuts_write_short},
     {"crash", 0, ends_process},
     {"power cut", 0, cuts_power},
+    {"SIGTERM", SIGTERM, sends_signal},
 };
 
 // Whether the kind applies to calls of `op` (a short count exists for writes only).
@@ -125,19 +140,23 @@ bool applies(const fault_kind& kind, int op) {
 }
 
 fault_plan plan_of(const fault_kind& kind, fs_operation op, long nth) {
-  fault_plan plan{op, nth, kind.error, kind.way == ends_process};
+  const bool signal = kind.way == sends_signal;
+  fault_plan plan{op, nth, signal ? 0 : kind.error, kind.way == ends_process};
   plan.persistent = kind.way == fails_from_then_on;
   plan.short_write = kind.way == cuts_write_short;
+  plan.signal = signal ? kind.error : 0;
   return plan;
 }
 
 using entry_point = int (*)(int, const char* const*);
 
 struct faulted_run {
-  bool crashed = false;    // the process ended at the planned call
-  bool fault_met = false;  // the planned call was reached
-  int status = 0;          // exit status when the run ended by itself
-  std::string out;         // standard output (the error report), in-process runs only
+  bool crashed = false;           // the process ended at the planned call
+  bool fault_met = false;         // the planned call was reached
+  int status = 0;                 // exit status when the run ended by itself
+  std::string out;                // standard output (the error report), in-process runs only
+  std::string err;                // standard error, in-process runs only
+  bool signal_unwatched = false;  // a planned signal found no handler of the program
 };
 
 int status_of(int wait_status) {
@@ -153,9 +172,11 @@ faulted_run run_with_fault(entry_point entry, const std::string& home, const fau
     install_fault_seam(plan);
     process_result r = run_in_process(entry, home);
     result.fault_met = fault_met();
+    result.signal_unwatched = signal_unwatched();
     remove_fault_seam();
     result.status = r.status;
     result.out = r.out;
+    result.err = r.err;
     return result;
   }
   std::fflush(stdout);
@@ -338,10 +359,20 @@ bool changes_files(int op) {
 
 // How a faulted run ended, for the checks.
 struct ending {
-  bool by_itself = true;  // false: it crashed or lost power at the fault
-  int status = 0;         // exit status, when it ended by itself
-  std::string out;        // its standard output, when it ended by itself
+  bool by_itself = true;    // false: it crashed or lost power at the fault
+  int status = 0;           // exit status, when it ended by itself
+  std::string out;          // its standard output, when it ended by itself
+  std::string err;          // its standard error, when it ended by itself
+  bool signalled = false;   // the fault was a signal
+  bool persistent = false;  // the faulted operation failed from then on
 };
+
+// Whether a deletion of `name` failed under the fault: then a file the run meant to delete may
+// stay.
+bool deletion_refused(const ending& e, fs_operation op, const std::string& call,
+                      const std::string& name) {
+  return op == op_unlink && (e.persistent || call == name);
+}
 
 // The checks on the state a fault left in station `s`; `op` and `call` name the faulted call
 // (op_count_of_operations for a cut after the run).
@@ -401,7 +432,8 @@ void walk_program(const program_walk& w, const walk_options& o, const state_chec
     for (const cut_state& state : cut.states) {
       if (!cut_states_seen.insert(fingerprint(state.files)).second) continue;
       walk_station after_cut(state.files);
-      check(after_cut, ending{false, 0, ""}, op, call, where + state.how + ": ", f);
+      check(after_cut, ending{false, 0, "", "", false, false}, op, call, where + state.how + ": ",
+            f);
       if (o.stop_at_first_finding && !f.texts.empty()) return;
     }
   };
@@ -427,9 +459,16 @@ void walk_program(const program_walk& w, const walk_options& o, const state_chec
           fault_plan plan = plan_of(kind, fs_operation(op), nth);
           plan.link_error = o.link_error;
           faulted_run r = run_with_fault(w.entry, s.home(), plan);
-          f.expect(r.fault_met) << where << "the call was never reached (status " << r.status
-                                << ")";
-          check(s, ending{!r.crashed, r.status, r.out}, fs_operation(op), call, where, f);
+          f.expect(!r.signal_unwatched) << where << "the program had no handler for the signal";
+          f.expect(r.fault_met || r.signal_unwatched)
+              << where << "the call was never reached (status " << r.status << ")";
+          const ending e{!r.crashed,
+                         r.status,
+                         r.out,
+                         r.err,
+                         kind.way == sends_signal,
+                         kind.way == fails_from_then_on};
+          check(s, e, fs_operation(op), call, where, f);
         }
         if (o.stop_at_first_finding && !f.texts.empty()) return;
       }
@@ -590,6 +629,46 @@ std::set<std::pair<int, long>> writes_and_syncs(const counted_run& run) {
   return calls;
 }
 
+// --- what every walk checks ---
+
+// A run that ended by itself leaves none of the files it made and did not put in place: each of
+// `made` is gone or as the run found it (a crash's, which the next run deletes), and no name is
+// there that neither the station before the run nor after a fault-free run holds (a copy under a
+// name of its own). Only a failed deletion of that very file excuses one.
+void check_no_leftovers(const files& start, const files& after, const files& now,
+                        const std::vector<std::string>& made, const ending& e, fs_operation op,
+                        const std::string& call, const std::string& where, findings& f) {
+  if (!e.by_itself) return;
+  for (const std::string& name : made) {
+    const auto left = get(now, name);
+    f.expect(!left || left == get(start, name) || deletion_refused(e, op, call, name))
+        << where << "leftover: the failed run left its " << name << " " << shown(left);
+  }
+  for (const auto& [name, bytes] : now)
+    f.expect(start.count(name) || after.count(name) || deletion_refused(e, op, call, name))
+        << where << "leftover: " << name << " is there, which no fault-free run leaves";
+}
+
+// Whether `state` holds what `want` holds in every file but those of `except`.
+bool same_files_but(const files& state, const files& want, const std::set<std::string>& except) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : state) names.insert(name);
+  for (const auto& [name, bytes] : want) names.insert(name);
+  for (const std::string& name : names)
+    if (!except.count(name) && get(state, name) != get(want, name)) return false;
+  return true;
+}
+
+// The words standard error must hold after a run that the signal stopped, or that finished with
+// the signal come after its last safe point.
+bool says_stopped(const ending& e, const char* executable) {
+  return e.err.find(std::string(executable) + ": interrupted by SIGTERM\n") != std::string::npos;
+}
+bool says_finished(const ending& e, const char* executable) {
+  return e.err.find(std::string(executable) + ": interrupted by SIGTERM after") !=
+         std::string::npos;
+}
+
 // --- the updater's walk ---
 
 struct update_reference {
@@ -681,7 +760,7 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
     f.expect(may.count(line)) << where << "check 2: NEWADR.IN holds " << visible(line);
 
   // 3. A failure ends with the report and status 1.
-  if (e.by_itself) {
+  if (e.by_itself && !e.signalled) {
     // A failed switch goes unnoticed, as a batch CD's would; a failed DEL LOOKUP.IN after
     // the rotation leaves a harvest that the next run merges again without change; a refused
     // writeback hint changes nothing.
@@ -691,6 +770,19 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
     f.expect(reported || (excused && e.status == 0))
         << where << "check 3: status " << e.status << ", output " << visible(e.out);
   }
+  // A signal stops the run as a failure does, leaving the station as it was (a crash's
+  // LOOKUP.TMP may be gone) and the log byte for byte; or the run finishes, as a fault-free one.
+  if (e.by_itself && e.signalled) {
+    const bool stopped = e.status == 1 && has_report(e.out, "MORSKALE") &&
+                         says_stopped(e, "morskale") && same_files_but(now, start, {"LOOKUP.TMP"});
+    const bool finished =
+        e.status == 0 && says_finished(e, "morskale") && same_files_but(now, ref.after, {});
+    f.expect(stopped || finished) << where << "signal: status " << e.status << ", output "
+                                  << visible(e.out) << ", standard error " << visible(e.err)
+                                  << ", HLOOKUP.BB " << shown(bb) << ", NEWADR.IN "
+                                  << shown(get(now, "NEWADR.IN"));
+  }
+  check_no_leftovers(start, ref.after, now, {"HLOOKUP.NEW", "LOOKUP.TMP"}, e, op, call, where, f);
 
   // 4. One run without faults finishes the job. (A state met before was rerun then: the rerun
   // depends on the state alone.)
@@ -805,7 +897,7 @@ struct harvest_walk {
 };
 
 void check_harvest_state(harvest_walk& w, walk_station& s, const ending& e, fs_operation op,
-                         const std::string& where, findings& f) {
+                         const std::string& call, const std::string& where, findings& f) {
   const files now = s.now();
   // 1. The harvest only grows, by whole lines, in the order of the fault-free run.
   const std::string harvest(harvest_of(now));
@@ -825,11 +917,24 @@ void check_harvest_state(harvest_walk& w, walk_station& s, const ending& e, fs_o
       << where << "check 2: MSGNO.FIL " << shown(counter);
 
   // 3. A failure ends with the report and status 1.
-  if (e.by_itself) {
+  if (e.by_itself && !e.signalled) {
     const bool reported = e.status == 1 && has_report(e.out, "TALVIREN");
     f.expect(reported || ((op == op_chdir || op == op_writeback) && e.status == 0))
         << where << "check 3: status " << e.status << ", output " << visible(e.out);
   }
+  // A signal stops the run before MSGNO.FIL moves, the harvest perhaps grown by whole lines
+  // (check 1), or the run finishes as a fault-free one.
+  if (e.by_itself && e.signalled) {
+    const bool stopped = e.status == 1 && has_report(e.out, "TALVIREN") &&
+                         says_stopped(e, "talviren") &&
+                         (counter != w.new_counter || w.old_counter == w.new_counter);
+    const bool finished =
+        e.status == 0 && says_finished(e, "talviren") && same_files_but(now, w.after, {});
+    f.expect(stopped || finished) << where << "signal: status " << e.status << ", output "
+                                  << visible(e.out) << ", standard error " << visible(e.err)
+                                  << ", MSGNO.FIL " << shown(counter);
+  }
+  check_no_leftovers(w.start, w.after, now, {"MSGNO.TMP"}, e, op, call, where, f);
 
   // 4. A run without faults harvests every station the fault-free run harvested. (A state met
   // before was rerun then: the rerun depends on the state alone.)
@@ -873,9 +978,9 @@ void walk_harvest(const char* fixture, harvest_walk& w, const walk_options& o, f
   const program_walk run{fixture, talviren_main, w.start, w.counted};
   walk_program(
       run, o,
-      [&w](walk_station& s, const ending& e, fs_operation op, const std::string&,
+      [&w](walk_station& s, const ending& e, fs_operation op, const std::string& call,
            const std::string& where,
-           findings& found) { check_harvest_state(w, s, e, op, where, found); },
+           findings& found) { check_harvest_state(w, s, e, op, call, where, found); },
       f);
 }
 

@@ -310,15 +310,14 @@ TEST(DocumentedFailures, ADryRunMeetsThoseBeforeTheRotationToo) {
 
 TEST(FailedRun, WritesOutWhatItsOpenChannelsHold) {
   // morskale writes B0 and C1 while it reads the line of C1, then meets a line holding an LF:
-  // the new lookup file's lines reach HLOOKUP.NEW although the run fails, while the log, which
-  // would tell of a change never made, goes back to what the run found.
+  // the log, which would tell of a change never made, goes back to what the run found, and the
+  // unfinished HLOOKUP.NEW the run made goes.
   report_station u;
   write_file(u.msg("HLOOKUP.BB"), crlf({kRecordA, kRecordC}) + "junk\nmore\r\n");
   process_result r = run_in_process(morskale_main, u.home());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Bad file mode"), std::string::npos) << visible(r.out);
-  EXPECT_EQ(visible(read_file(u.msg("HLOOKUP.NEW")).value_or("<missing>")),
-            visible(crlf({kRecordA, kRecordB, kRecordC})));
+  EXPECT_FALSE(file_exists(u.msg("HLOOKUP.NEW")));
   EXPECT_FALSE(file_exists(u.msg("NEWADR.IN")));
   EXPECT_EQ(read_file(u.msg("LOOKUP.IN")), crlf({kRecordB}));
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <map>
 
 #include "file_system.h"
@@ -16,6 +17,19 @@ long g_counts_on_name = 0;  // calls of the planned operation on the plan's only
 std::vector<fs_call> g_log;
 std::map<int, std::string> g_fd_names;
 bool g_met = false;
+bool g_signal_unwatched = false;
+
+// Sends the planned signal when the program handles it (a default action would end the test).
+void send_planned_signal() {
+  struct sigaction now = {};
+  if (sigaction(g_plan.signal, nullptr, &now) != 0 || now.sa_handler == SIG_DFL ||
+      now.sa_handler == SIG_IGN) {
+    g_signal_unwatched = true;
+    return;
+  }
+  g_met = true;
+  raise(g_plan.signal);
+}
 
 // Counts the call; true when this call is to fail (crashes or cuts the power right here when
 // planned).
@@ -29,6 +43,10 @@ bool hit(fs_operation op, const std::string& name) {
   }
   if (g_plan.persistent ? n < g_plan.nth : n != g_plan.nth) return false;
   if (g_plan.short_write) return false;  // the write itself is cut short, below
+  if (g_plan.signal) {
+    send_planned_signal();
+    return false;  // the call itself is made as usual
+  }
   g_met = true;
   if (g_plan.power_cut) {
     g_plan.power_cut();
@@ -162,6 +180,7 @@ void install_fault_seam(const fault_plan& plan) {
   g_log.clear();
   g_fd_names.clear();
   g_met = false;
+  g_signal_unwatched = false;
   g_skipped_name_syncs = 0;
   g_counts_on_name = 0;
   if (plan.power_cut)
@@ -186,4 +205,7 @@ const std::vector<fs_call>& call_log() {
 }
 bool fault_met() {
   return g_met;
+}
+bool signal_unwatched() {
+  return g_signal_unwatched;
 }

@@ -54,6 +54,10 @@ struct fault_plan {
   // Set: every link fails with this error number, as on a file system that makes no second
   // names (EPERM: a FAT stick, or Linux's fs.protected_hardlinks).
   int link_error = 0;
+  // Set: at the nth call the process is sent this signal (SIGTERM: a service stopped), and the
+  // call is then made as usual. The signal is sent only while the program has a handler for it;
+  // otherwise the fault counts as not met and signal_unwatched() tells why.
+  int signal = 0;
 };
 
 constexpr int kCrashStatus = 99;
@@ -73,3 +77,5 @@ long call_count(fs_operation op);
 const std::vector<fs_call>& call_log();
 // True when the planned fault has been met.
 bool fault_met();
+// True when a planned signal found the program without a handler for it, and was not sent.
+bool signal_unwatched();
