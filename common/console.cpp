@@ -33,7 +33,10 @@ void console_write_error_bytes(const char* bytes, unsigned long length) {
 }
 
 void console_note(const std::string& text) {
-  if (!console.error_is_console()) return;
+  if (console.error_is_console()) console_say(text);
+}
+
+void console_say(const std::string& text) {
   const std::string line = std::string(g_executable) + ": " + text + "\n";
   console_write_error_bytes(line.data(), line.size());
 }

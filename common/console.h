@@ -49,3 +49,9 @@ void console_write_error_bytes(const char* bytes, unsigned long length);
 // "<executable>: <text>" LF on standard error, only when standard error is a console: a note for
 // a sysop who started the run by hand, which a scheduled run does not print.
 void console_note(const std::string& text);
+
+// "<executable>: <text>" LF on standard error, always: what a run that ends well has to tell the
+// sysop (work left for the next run, a home directory it could not enter), which reaches the log
+// of a scheduled run. `text` is the caller's, a station's bytes in it already shown
+// (shown_bytes.h).
+void console_say(const std::string& text);

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "channel.h"
 #include "command.h"
+#include "console.h"
 #include "failure.h"
+#include "shown_bytes.h"
 
 namespace {
 
@@ -110,15 +113,29 @@ Text read_setting(settings_bytes& in, const char* missing, const char* found) {
           (end.at_ctrl_z && end.bytes_after > 0 ? ", then a Ctrl-Z, which ends it)" : ")"));
 }
 
-// Where the first field names the message directory: its label ("MSGDIR", blanks around it
-// dropped) in the file, or the file's first line when it has none.
-Text source_of_first(const Text& field) {
+// Where a field names its directory: its label ("MSGDIR", blanks around it dropped) in the file,
+// or the file's line (`line`, "first") when it has none.
+Text source_of(const Text& field, const char* line) {
   const int equals = text_find(field, "=");
   Text label = equals > 1 ? text_left(field, equals - 1) : Text();
   while (!label.empty() && label.back() == ' ') label.pop_back();
-  if (label.empty()) return "the first line of MORSKALE.INI";
+  if (label.empty()) return Text("the ") + line + " line of MORSKALE.INI";
   label.append(" in MORSKALE.INI");
   return label;
+}
+
+// A directory the command line of a switch cannot hold fails before any switch is tried.
+void refuse_long_directory(const Text& directory, const Text& source) {
+  if (directory.size() > static_cast<size_t>(kLongestDirectory))
+    fail_described(kIllegalFunctionCall, "",
+                   source + " is longer than " + std::to_string(kLongestDirectory) + " characters");
+}
+
+// The system's words for a directory that cannot be entered; a name that cannot be a directory
+// at all (quotation marks in it, on Windows) is no such directory either.
+const char* directory_words(int error) {
+  return error == ENOENT || error == ENOTDIR || error == EINVAL ? "no such directory"
+                                                                : std::strerror(error);
 }
 
 }  // namespace
@@ -136,9 +153,11 @@ settings read_settings() {
   const Text first =
       read_setting(in, "ends before its first line, the message directory", "found no line");
   s.message_directory = settings_value(first);
-  s.message_directory_source = source_of_first(first);
-  s.home_directory = settings_value(
-      read_setting(in, "ends before its second line, the home directory", "found one line"));
+  s.message_directory_source = source_of(first, "first");
+  const Text second =
+      read_setting(in, "ends before its second line, the home directory", "found one line");
+  s.home_directory = settings_value(second);
+  s.home_directory_source = source_of(second, "second");
   close_all();
   return s;
 }
@@ -148,13 +167,21 @@ void switch_to_message_directory(const settings& s) {
   if (directory.empty())
     fail_described(kPathNotFound, "",
                    "no message directory: " + s.message_directory_source + " is empty");
+  refuse_long_directory(directory, s.message_directory_source);
   const int error = enter_directory(directory);
   if (error == 0) return;
-  // A name that cannot be a directory at all (quotation marks in it, on Windows) is no such
-  // directory either.
-  const char* words = error == ENOENT || error == ENOTDIR || error == EINVAL ? "no such directory"
-                                                                             : std::strerror(error);
-  fail_described(kPathNotFound, directory, Text(words) + " (" + s.message_directory_source + ")");
+  fail_described(kPathNotFound, directory,
+                 Text(directory_words(error)) + " (" + s.message_directory_source + ")");
+}
+
+void switch_to_home_directory(const settings& s) {
+  const Text& directory = s.home_directory;
+  refuse_long_directory(directory, s.home_directory_source);
+  if (directory.empty()) return;  // "CD " alone changes nothing
+  const int error = enter_directory(directory);
+  if (error == 0) return;
+  console_say(shown_name(directory) + ": " + directory_words(error) + " (" +
+              shown(s.home_directory_source) + "); the run's work is done");
 }
 
 void switch_directory(const Text& directory) {

@@ -6,10 +6,15 @@
 struct settings {
   Text message_directory;  // made current at the start of a run
   Text home_directory;     // made current as the run's last action
-  // Where the settings name the message directory, for a failure: its field's label
-  // ("MSGDIR in MORSKALE.INI"), or "the first line of MORSKALE.INI" for a field without one.
+  // Where the settings name each directory, for what a run says of it: its field's label
+  // ("MSGDIR in MORSKALE.INI"), or "the first line of MORSKALE.INI" ("the second line ...") for
+  // a field without one.
   Text message_directory_source;
+  Text home_directory_source;
 };
+
+// The longest directory the command line of a switch takes ("CD " and 121 characters).
+constexpr int kLongestDirectory = 121;
 
 // The value of one settings field: the text after its first "=" (the whole field without one),
 // less one leading blank.  settings_value("MSGS= /bbs/mail") == "/bbs/mail".
@@ -29,10 +34,21 @@ settings read_settings();
 // settings name none, the run ends here, before any file of the station is touched: "Path not
 // found" on the directory as the settings give it, saying where they give it,
 //   /var/bbs/mial: no such directory (MSGDIR in MORSKALE.INI)
-// (the system's words when the directory is there but cannot be entered). Fails with "Illegal
-// function call" when "CD " + directory is longer than a command line may be.
+// (the system's words when the directory is there but cannot be entered), the directory shown as
+// shown_bytes.h shows a name. Fails with "Illegal function call" when "CD " + directory is longer
+// than a command line may be, in the settings' words: "MSGDIR in MORSKALE.INI is longer than 121
+// characters".
 void switch_to_message_directory(const settings& s);
 
-// Hands "CD " + directory to the command interpreter (the switch home at the end of a run). A
-// switch that fails changes nothing and is not reported to the caller.
+// Enters the home directory, the last step of a run, whose work is done by then: a directory that
+// cannot be entered changes nothing and is named on standard error with where the settings give
+// it, and the run still ends as it would,
+//   morskale: /nonexistent: no such directory (HOMEDIR in MORSKALE.INI); the run's work is done
+// An empty one is not entered. A directory too long for the command line fails with "Illegal
+// function call", as for the message directory ("HOMEDIR in MORSKALE.INI is longer than 121
+// characters").
+void switch_to_home_directory(const settings& s);
+
+// Hands "CD " + directory to the command interpreter. A switch that fails changes nothing and is
+// not reported to the caller.
 void switch_directory(const Text& directory);

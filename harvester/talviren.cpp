@@ -96,7 +96,7 @@ void harvest_messages() {
   if (!scanned.note.empty()) console_write_error_bytes(scanned.note.data(), scanned.note.size());
   release_run_lock();
   at_statement(st_switch_home);
-  switch_directory(dirs.home_directory);
+  switch_to_home_directory(dirs);
 }
 
 int talviren_main(int argc, const char* const* argv) {

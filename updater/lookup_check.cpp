@@ -165,6 +165,21 @@ void check_lines(check& c) {
                " after it: a run fails here with \"Bad file mode\"");
 }
 
+// The line a run writes on standard error for `failure`; for a missing lookup file with what to
+// do about it (missing_lookup_file.h).
+void write_run_line(const Failure& failure, bool missing_lookup_file) {
+  char line[kLongestFailureLine];
+  if (!missing_lookup_file) {
+    std::fwrite(line, 1, format_failure_line(line, sizeof line, failure, "morskale"), stderr);
+    return;
+  }
+  try {
+    fail_lookup_file_missing(failure);
+  } catch (const Failure& with_words) {
+    std::fwrite(line, 1, format_failure_line(line, sizeof line, with_words, "morskale"), stderr);
+  }
+}
+
 }  // namespace
 
 int check_lookup_file() {
@@ -183,20 +198,16 @@ int check_lookup_file() {
     check_lines(c);
     close_all();
   } catch (const Failure& failure) {
-    // A missing lookup file gets the words a run's line has for it.
-    const std::string missing =
-        failure.number == kFileNotFound && !c.name.empty() && reading == c.name
-            ? missing_lookup_file_words()
-            : std::string();
     std::fflush(stdout);
-    if (switching) {
-      // The run's own line: the directory as MORSKALE.INI gives it, and which line gives it.
-      char line[kLongestFailureLine];
-      std::fwrite(line, 1, format_failure_line(line, sizeof line, failure, "morskale"), stderr);
+    // Entering the message directory, and a missing lookup file, get a run's own line: the
+    // directory as MORSKALE.INI gives it; the file in the system's words, with what to do.
+    const bool missing = failure.number == kFileNotFound && !c.name.empty() && reading == c.name;
+    if (switching || missing) {
+      write_run_line(failure, missing);
       return kCheckUnreadable;
     }
-    std::fprintf(stderr, "morskale: %s: %s%s\n", shown_name(reading).c_str(),
-                 failure_message(failure.number), missing.c_str());
+    std::fprintf(stderr, "morskale: %s: %s\n", shown_name(reading).c_str(),
+                 failure_message(failure.number));
     return kCheckUnreadable;
   }
   std::printf("%s: %s, %s\n", shown_name(c.name).c_str(), counted(c.lines, "line", "lines").c_str(),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "channel.h"
+#include "console.h"
 #include "dry_run.h"
 #include "failure.h"
 #include "file_end.h"
@@ -144,8 +145,12 @@ void update_lookup_file() {
     throw;
   }
   release_run_lock();
+  if (m.intake.left > 0)
+    console_say(
+        counted(static_cast<uint64_t>(m.intake.left), "harvest line", "harvest lines", true) +
+        " left for the next run");
   at_statement(st_switch_home);
-  switch_directory(dirs.home_directory);
+  switch_to_home_directory(dirs);
 }
 
 int dry_run_update() {

@@ -143,16 +143,14 @@ const char* wine_programs() {
   return folder && *folder ? folder : nullptr;
 }
 
-// A directory as the programs under test write it: under wine, the Windows name of the same
-// folder (drive Z: is the root of the Linux tree there).
+}  // namespace
+
 std::string directory_for_programs(const std::string& path) {
   if (!wine_programs()) return path;
   std::string name = "Z:" + path;
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
 }
-
-}  // namespace
 
 station::station() {
   make_dir(msgs());

@@ -37,6 +37,10 @@ std::string crlf(const std::vector<std::string>& lines);
 // Lines split at CR LF; a last piece without its CR LF counts as a line.
 std::vector<std::string> lines_of(const std::string& bytes);
 
+// A directory as the programs under test write it: under wine (see run_process), the Windows name
+// of the same folder (drive Z: is the root of the Linux tree there).
+std::string directory_for_programs(const std::string& path);
+
 // A station: a home directory holding MORSKALE.INI and a message directory "msgs" below it.
 // Under STATION_WINE_PROGRAMS (see run_process) MORSKALE.INI names them as Windows does.
 struct station {

@@ -285,9 +285,11 @@ TEST(Check, UnreadableFilesEndWithStatusTwo) {
   };
   const unreadable_case cases[] = {
       {"no HLOOKUP.BB", true, false,
-       "morskale: HLOOKUP.BB: File not found (a new station starts with an empty HLOOKUP.BB)\n"},
+       "morskale: HLOOKUP.BB: No such file or directory (a new station starts with an empty "
+       "HLOOKUP.BB)\n"},
       {"no HLOOKUP.BB, but an hlookup.old", true, false,
-       "morskale: HLOOKUP.BB: File not found (hlookup.old is the last lookup file)\n", true},
+       "morskale: HLOOKUP.BB: No such file or directory (hlookup.old is the last lookup file)\n",
+       true},
       {"HLOOKUP.BB a directory", true, true, "morskale: HLOOKUP.BB: Path/File access error\n"},
       {"no MORSKALE.INI", false, false, "morskale: MORSKALE.INI: File not found\n"},
   };
