@@ -4,6 +4,7 @@
 
 #include "channel.h"
 #include "failure.h"
+#include "file_ops.h"
 #include "file_system.h"
 #include "name_index.h"
 
@@ -51,7 +52,54 @@ kept_file_end keep_file_end(const Text& name) {
   return kept;
 }
 
-void put_back_file_end(const Text& name, const kept_file_end& kept) {
+namespace {
+
+// Writes `bytes` at `from` in `fd` and syncs it; raises the system's failure on `spelling`.
+void write_at(int fd, long from, const std::string& bytes, const std::string& spelling) {
+  long r = fs.seek(fd, from, 0);
+  if (r < 0) fail_closing(fd, r, spelling);
+  const char* next = bytes.data();
+  long left = static_cast<long>(bytes.size());
+  while (left > 0) {
+    r = fs.write(fd, next, static_cast<unsigned long>(left));
+    if (r < 0) fail_closing(fd, r, spelling);
+    if (r == 0) {
+      fs.close(fd);
+      fail_described(kDiskFull, spelling, "the disk is full: a write stored no byte");
+    }
+    next += r;
+    left -= r;
+  }
+}
+
+// Makes `rewrite` a copy of file `spelling` as `kept` found it and puts it in that file's place:
+// the copy is cut to the kept length and gets the kept end, on stable storage before the replace.
+void rewrite_file(const std::string& spelling, const kept_file_end& kept, const Text& rewrite) {
+  remove_file_if_present(rewrite);  // a crash's
+  copy_file(spelling, rewrite);
+  const std::string copy = look_up_name(rewrite).spelling;
+  try {
+    int fd = fs.open(copy.c_str(), open_updating);
+    if (fd < 0) fail_system_on(-fd, copy);
+    int r = fs.truncate(fd, kept.length);
+    if (r < 0) fail_closing(fd, r, copy);
+    write_at(fd, kept.length - static_cast<long>(kept.last_bytes.size()), kept.last_bytes, copy);
+    r = fs.sync(fd);
+    if (r < 0) fail_closing(fd, r, copy);
+    r = fs.close(fd);
+    if (r < 0) fail_system_on(-r, copy);
+    replace_file(copy, spelling);
+  } catch (...) {
+    // Cleans up and rethrows: the file itself is as it was.
+    if (fs.unlink(copy.c_str()) == 0) note_file_removed(copy);
+    throw;
+  }
+  sync_current_directory();
+}
+
+}  // namespace
+
+void put_back_file_end(const Text& name, const kept_file_end& kept, const Text& rewrite) {
   const name_lookup found = look_up_name(name);
   if (!found.exists) return;
   if (!kept.present) {
@@ -65,29 +113,27 @@ void put_back_file_end(const Text& name, const kept_file_end& kept) {
   if (fd < 0) fail_system_on(-fd, found.spelling);
   const long size = fs.seek(fd, 0, 1);
   if (size < 0) fail_closing(fd, size, found.spelling);
-  // Cut first, so that no appended byte is left past the kept length at any moment.
-  if (size > kept.length) {
-    int r = fs.truncate(fd, kept.length);
-    if (r < 0) fail_closing(fd, r, found.spelling);
-  }
   const long from = kept.length - static_cast<long>(kept.last_bytes.size());
   std::string now;
   read_from(fd, from, kept.length - from, now, found.spelling);
+  if (size < from) {
+    // Cut below its kept end since: nothing the run appended is left to take back.
+    int r = fs.close(fd);
+    if (r < 0) fail_system_on(-r, found.spelling);
+    return;
+  }
   if (now != kept.last_bytes) {
-    long r = fs.seek(fd, from, 0);
+    // Cutting and then writing the end back would leave, for a moment, bytes the file never
+    // held: the file is written afresh instead.
+    int r = fs.close(fd);
+    if (r < 0) fail_system_on(-r, found.spelling);
+    rewrite_file(found.spelling, kept, rewrite);
+    return;
+  }
+  // Only appended bytes follow the kept ones: one cut takes them all back.
+  if (size > kept.length) {
+    int r = fs.truncate(fd, kept.length);
     if (r < 0) fail_closing(fd, r, found.spelling);
-    const char* bytes = kept.last_bytes.data();
-    long left = static_cast<long>(kept.last_bytes.size());
-    while (left > 0) {
-      r = fs.write(fd, bytes, static_cast<unsigned long>(left));
-      if (r < 0) fail_closing(fd, r, found.spelling);
-      if (r == 0) {
-        fs.close(fd);
-        fail_described(kDiskFull, found.spelling, "the disk is full: a write stored no byte");
-      }
-      bytes += r;
-      left -= r;
-    }
   }
   int r = fs.sync(fd);
   if (r < 0) fail_closing(fd, r, found.spelling);

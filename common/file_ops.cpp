@@ -50,6 +50,49 @@ void replace_file(const Text& from, const Text& to) {
 
 namespace {
 
+// Gives the open file `fd` the owner and group of `want` where the run may (a run that is not
+// root may give only a group it is in, and no other owner), then its permission bits, which a
+// change of owner may have cut: 0, or the negative error number of the call that failed.
+int set_permissions(int fd, const file_permissions& want) {
+  int r = fs.set_owner(fd, want.owner, want.group);
+  if (r == -EPERM) r = fs.set_owner(fd, -1, want.group);
+  if (r < 0 && r != -EPERM) return r;
+  return fs.set_mode(fd, want.mode);
+}
+
+bool same_permissions(const file_permissions& a, const file_permissions& b) {
+  return a.mode == b.mode && a.owner == b.owner && a.group == b.group;
+}
+
+// The permissions of the file `spelling` into `out`: false when there is no such file (a
+// symbolic link that leads nowhere included); raises the system's failure otherwise.
+bool permissions_of(const std::string& spelling, file_permissions& out) {
+  const int r = fs.permissions(spelling.c_str(), &out);
+  if (r == -ENOENT) return false;
+  if (r < 0) fail_system_on(-r, spelling);
+  return true;
+}
+
+}  // namespace
+
+void take_permissions_of(const Text& model, const Text& name) {
+  const name_lookup old = look_up_name(model);
+  file_permissions want, have;
+  if (!old.exists || !permissions_of(old.spelling, want)) return;
+  const name_lookup made = look_up_name(name);
+  if (!permissions_of(made.spelling, have)) fail_on(kFileNotFound, made.spelling, ENOENT);
+  if (same_permissions(want, have)) return;
+  const int fd = fs.open(made.spelling.c_str(), open_reading);
+  if (fd < 0) fail_system_on(-fd, made.spelling);
+  int r = set_permissions(fd, want);
+  if (r == 0) r = fs.sync(fd);
+  const int closed = fs.close(fd);
+  if (r == 0) r = closed;
+  if (r < 0) fail_system_on(-r, made.spelling);
+}
+
+namespace {
+
 // What a copy between two descriptors came to: 0, or the negative error number of the call that
 // failed and whether it was a read of the source.
 struct copy_outcome {
@@ -78,6 +121,8 @@ void copy_file(const Text& from, const Text& to) {
   if (!source.exists) fail_on(kFileNotFound, source.spelling, ENOENT);
   name_lookup target = look_up_name(to);
   if (target.exists) fail_on(kPathFileAccessError, target.spelling, EEXIST);
+  file_permissions want;
+  const bool has_permissions = permissions_of(source.spelling, want);
   int in = fs.open(source.spelling.c_str(), open_reading);
   if (in < 0) fail_system_on(-in, source.spelling);
   int out = fs.open(target.spelling.c_str(), open_writing);
@@ -86,7 +131,9 @@ void copy_file(const Text& from, const Text& to) {
     fail_system_on(-out, target.spelling);
   }
   note_file_created(target.spelling);
-  copy_outcome r = copy_bytes(in, out);
+  copy_outcome r;
+  if (has_permissions) r.error = set_permissions(out, want);
+  if (r.error == 0) r = copy_bytes(in, out);
   int closed_in = fs.close(in);
   int closed_out = fs.close(out);
   if (r.error == 0 && closed_out < 0) r = {closed_out, false};

@@ -24,12 +24,23 @@ void check_removable(const Text& name);
 // "Path/File access error").
 bool link_file(const Text& from, const Text& to);
 
-// Makes `to` a new file holding every byte of `from`, as they stand, and brings it to stable
-// storage; its name reaches stable storage with the next sync of the directory. A file `to`
+// Makes `to` a new file holding every byte of `from`, as they stand, with the permission bits
+// of `from` and, where the run may set them, its owner and group (see take_permissions_of), and
+// brings it to stable storage; its name reaches stable storage with the next sync of the
+// directory. A file `to`
 // that is there already fails with "Path/File access error". Raises "File not found" without
 // `from`, the system's failure otherwise ("Disk full" for a write the disk cut short); a copy
 // that failed is deleted again.
 void copy_file(const Text& from, const Text& to);
+
+// Gives file `name` the permission bits of file `model` and, where the run may set them, its
+// owner and group, on stable storage before it returns: the file that is to take `model`'s place
+// keeps what readers of `model` were given (a BBS reading it through its group). Without a file
+// `model`, `name` keeps what it was made with (the process's umask). An owner or group the run
+// may not give (EPERM: a run that is not root) is left as it is without a failure; the
+// permission bits always hold. Raises the system's failure on `model` when its permissions
+// cannot be read, on `name` when they cannot be set.
+void take_permissions_of(const Text& model, const Text& name);
 
 // Puts file `from` in the place of file `to` in one atomic step (replacing it when it exists).
 // Raises "File not found" without `from`, the system's failure when the rename fails.

@@ -23,6 +23,13 @@
 
 #include <string>
 
+// A file's permission bits and its owner and group, as the system keeps them with the file.
+struct file_permissions {
+  unsigned mode = 0;    // the permission bits (07777 of a POSIX mode)
+  long long owner = 0;  // the owner's user id
+  long long group = 0;  // the group id
+};
+
 enum open_kind : int {
   open_reading,         // existing file, read only
   open_writing,         // a new file, write only, created exclusively (-EEXIST when there)
@@ -82,6 +89,15 @@ struct file_system {
   // when another program holds it open so that it cannot be deleted (Windows); 0 otherwise, a
   // missing file included. A 0 promises nothing: the delete or replace itself may still fail.
   int (*check_replaceable)(const char* name);
+  // The permission bits, owner and group of file `name` (after following links) into `out`;
+  // -ENOENT when there is no such file. Windows keeps none of them in this form (a new file
+  // takes its folder's inherited access list): every file there shows zeros.
+  int (*permissions)(const char* name, file_permissions* out);
+  // Gives the open file `fd` the permission bits `mode` (fchmod). Windows: changes nothing, 0.
+  int (*set_mode)(int fd, unsigned mode);
+  // Gives the open file `fd` the owner and group (fchown); -1 leaves either as it is. -EPERM
+  // when the run may not give the file that owner or that group. Windows: changes nothing, 0.
+  int (*set_owner)(int fd, long long owner, long long group);
 };
 
 // The table in use. Starts as the real one; tests may change entries and must put them back.

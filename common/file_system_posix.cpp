@@ -286,6 +286,23 @@ int posix_check_replaceable(const char* name) {
   return errno == EROFS || errno == EACCES || errno == EPERM ? -errno : 0;
 }
 
+int posix_permissions(const char* name, file_permissions* out) {
+  struct stat st;
+  if (::stat(name, &st) < 0) return -errno;
+  out->mode = static_cast<unsigned>(st.st_mode) & 07777u;
+  out->owner = static_cast<long long>(st.st_uid);
+  out->group = static_cast<long long>(st.st_gid);
+  return 0;
+}
+int posix_set_mode(int fd, unsigned mode) {
+  return ::fchmod(fd, static_cast<mode_t>(mode)) < 0 ? -errno : 0;
+}
+int posix_set_owner(int fd, long long owner, long long group) {
+  const uid_t uid = owner < 0 ? static_cast<uid_t>(-1) : static_cast<uid_t>(owner);
+  const gid_t gid = group < 0 ? static_cast<gid_t>(-1) : static_cast<gid_t>(group);
+  return ::fchown(fd, uid, gid) < 0 ? -errno : 0;
+}
+
 const file_system kReal = {posix_open,
                            posix_read,
                            posix_write,
@@ -305,7 +322,10 @@ const file_system kReal = {posix_open,
                            posix_remove_directory,
                            posix_modified_time,
                            posix_clock,
-                           posix_check_replaceable};
+                           posix_check_replaceable,
+                           posix_permissions,
+                           posix_set_mode,
+                           posix_set_owner};
 
 }  // namespace
 

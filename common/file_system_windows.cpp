@@ -103,14 +103,23 @@ bool names_a_link(const std::wstring& name) {
   return IsReparseTagNameSurrogate(found.dwReserved0);
 }
 
+// True when `name` is a file (not a directory) with the read-only attribute. A sysop sets it to
+// keep a file as it is, so the run never appends to such a file, puts another in its place or
+// deletes it: each is refused as Windows refuses a write to it, -EACCES.
+bool is_read_only_file(const std::wstring& name) {
+  DWORD a = GetFileAttributesW(name.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) &&
+         (a & FILE_ATTRIBUTE_READONLY);
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Opening never waits, never writes through a link, and takes only files on a disk: a device,
 // a pipe or a console is refused (-EINVAL), a directory opened as a file gives -EISDIR as on
-// Linux. A file for writing is made new (CREATE_NEW: -EEXIST when the name is taken, by a link
-// too); one for updating is refused when its name is a link (-ELOOP) or the file has a second
-// name (-EMLINK). Every open lets others read, write, rename and delete the file meanwhile, so
-// the BBS can read the lookup file while it is being replaced.
+// Linux, a read-only file opened for updating -EACCES. A file for writing is made new (CREATE_NEW:
+// -EEXIST when the name is taken, by a link too); one for updating is refused when its name is a
+// link (-ELOOP) or the file has a second name (-EMLINK). Every open lets others read, write, rename
+// and delete the file meanwhile, so the BBS can read the lookup file while it is being replaced.
 int windows_open(const char* name, open_kind kind) {
   std::wstring w = wide(name);
   if (w.empty()) return -ENOENT;
@@ -132,6 +141,7 @@ int windows_open(const char* name, open_kind kind) {
       break;
   }
   if (kind == open_updating && names_a_link(w)) return -ELOOP;
+  if (kind == open_updating && is_read_only_file(w)) return -EACCES;
   HANDLE h = CreateFileW(w.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
@@ -248,11 +258,12 @@ int windows_close(int fd) {
   return closed ? 0 : error_from(code);
 }
 
-// Replaces an existing `to` in one step, as POSIX rename does: the commands above check for
-// themselves whether the target may be replaced.
+// Replaces an existing `to` in one step, as POSIX rename does, but never a read-only one
+// (-EACCES): the commands above check for themselves whether the target may be replaced.
 int windows_rename(const char* from, const char* to) {
   std::wstring f = wide(from), t = wide(to);
   if (f.empty() || t.empty()) return -ENOENT;
+  if (is_read_only_file(t)) return -EACCES;
   if (MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return 0;
   DWORD code = GetLastError();
@@ -267,9 +278,11 @@ int windows_rename(const char* from, const char* to) {
   return error_from(code);
 }
 
+// A read-only file is not deleted (-EACCES).
 int windows_unlink(const char* name) {
   std::wstring w = wide(name);
   if (w.empty()) return -ENOENT;
+  if (is_read_only_file(w)) return -EACCES;
   if (DeleteFileW(w.c_str())) return 0;
   DWORD code = GetLastError();
   if (code == ERROR_ACCESS_DENIED && is_directory(w)) return -EISDIR;
@@ -503,6 +516,23 @@ int windows_check_replaceable(const char* name) {
   return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ? -EBUSY : 0;
 }
 
+// Windows keeps no permission bits, owner or group that a new file could take from the one it
+// replaces: its access list is inherited from the folder, as the old file's was, and the
+// read-only attribute keeps a file from being replaced at all. Every file shows zeros.
+int windows_permissions(const char* name, file_permissions* out) {
+  std::wstring w = wide(name);
+  if (w.empty()) return -ENOENT;
+  if (GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES) return last_error();
+  *out = file_permissions{};
+  return 0;
+}
+int windows_set_mode(int, unsigned) {
+  return 0;
+}
+int windows_set_owner(int, long long, long long) {
+  return 0;
+}
+
 const file_system kReal = {windows_open,
                            windows_read,
                            windows_write,
@@ -522,7 +552,10 @@ const file_system kReal = {windows_open,
                            windows_remove_directory,
                            windows_modified_time,
                            windows_clock,
-                           windows_check_replaceable};
+                           windows_check_replaceable,
+                           windows_permissions,
+                           windows_set_mode,
+                           windows_set_owner};
 
 // Working directories saved by save_working_directory, by handle; an empty one is free.
 std::vector<std::wstring> g_saved_directories;

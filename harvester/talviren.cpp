@@ -33,7 +33,8 @@ const char kUsage[] =
 const char kCounterTemporary[] = "MSGNO.TMP";
 
 // The new number goes under a temporary name first and replaces MSGNO.FIL in one step, so
-// MSGNO.FIL holds the old number or the new one whenever the run stops. The replace is the
+// MSGNO.FIL holds the old number or the new one whenever the run stops; it keeps MSGNO.FIL's
+// permissions, owner and group. The replace is the
 // run's commit point, and a request to stop is taken for the last time right before it; a run
 // that fails or stops before it deletes its MSGNO.TMP.
 void write_back_number(float next_number) {
@@ -44,6 +45,7 @@ void write_back_number(float next_number) {
     write_number_line(kCounterChannel, next_number);
     sync_file(kCounterChannel);
     close_all();
+    take_permissions_of("MSGNO.FIL", kCounterTemporary);
     stop_if_interrupted();
     replace_file(kCounterTemporary, "MSGNO.FIL");
   } catch (...) {

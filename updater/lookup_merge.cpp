@@ -208,7 +208,7 @@ void finish_merge(const run_files& files) {
   sync_file(kNewLookupChannel);
   sync_file(kLogChannel);
   // A log this run created must keep its name through a power cut that keeps the new lookup
-  // file, so its entry reaches the disk before the rotation begins.
-  if (channel_created_its_file(kLogChannel)) sync_current_directory();
+  // file: the rotation syncs the directory once the backup is in place, before the new lookup
+  // file takes the old one's place, and that brings the log's entry to the disk too.
   close_all();
 }

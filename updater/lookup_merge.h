@@ -37,7 +37,7 @@ struct merge_counts {
 // finish_merge; a failure leaves them to the frame.
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts);
 
-// Ends the merge: brings the new lookup file and the log to stable storage, the log's name too
-// when the merge created it, and closes the three files; the rotation can begin. A dry run's
-// scratch files are closed without a byte more written out.
+// Ends the merge: brings the new lookup file and the log to stable storage and closes the three
+// files; the rotation can begin (its sync of the directory brings a new log's name to the disk). A
+// dry run's scratch files are closed without a byte more written out.
 void finish_merge(const run_files& files);

@@ -93,6 +93,7 @@ void take_in_and_merge(merge_outcome& m, const run_files& files) {
   at_statement(st_take_in_harvest);
   stop_if_interrupted();
   check_lookup_files_replaceable();
+  if (!files.dry_run) remove_crash_leftovers(files);
   prepare_harvest(files);
   take_in_harvest(m.table, files, m.intake);
   at_statement(st_order);
@@ -113,7 +114,7 @@ void take_in_and_merge(merge_outcome& m, const run_files& files) {
 void put_back_log(const run_files& files, const kept_file_end& log_before) {
   try {
     abandon_channel(kLogChannel);
-    put_back_file_end(files.log, log_before);
+    put_back_file_end(files.log, log_before, files.log_rewrite);
   } catch (...) {
     // The run has failed already; the log may then keep the failed run's lines.
   }

@@ -38,19 +38,24 @@ int reason_for_refusal(const std::string& spelling, int error) {
   return refuses_change(seen) ? seen : error;
 }
 
-// Deletes the backup of the run before. Without one there is nothing to delete, and the command
-// says so ("File not found", as on a station's first run).
-void remove_previous_backup() {
-  if (!file_present("HLOOKUP.OLD")) {
-    run_command("DEL HLOOKUP.OLD");
-    return;
-  }
+// Puts the backup in the making in the place of the backup of the run before, which stays whole
+// until then. Where the file system has no atomic replace, the old backup is deleted first.
+void put_backup_in_place(const run_files& files) {
   try {
-    remove_file_if_present("HLOOKUP.OLD");
+    try {
+      replace_file(files.new_backup, "HLOOKUP.OLD");
+    } catch (const Failure& f) {
+      const int e = f.system_error;
+      if (e != EEXIST && e != EOPNOTSUPP && e != ENOSYS) throw;
+      remove_file_if_present("HLOOKUP.OLD");
+      replace_file(files.new_backup, "HLOOKUP.OLD");
+    }
   } catch (const Failure& f) {
     // A refusal is told in words; any other failure goes on as it is.
-    if (refuses_change(f.system_error))
-      fail_unchangeable(f.subject, reason_for_refusal(f.subject, f.system_error));
+    if (refuses_change(f.system_error)) {
+      const std::string backup = look_up_name("HLOOKUP.OLD").spelling;
+      fail_unchangeable(backup, reason_for_refusal(backup, f.system_error));
+    }
     throw;
   }
 }
@@ -89,18 +94,33 @@ void delete_then_rename(const run_files& files) {
 }
 
 // The backup of the current lookup file: a second name of it where one can be made (the old
-// file is never copied), otherwise a copy, on stable storage with its name before the new file
-// takes the old one's place.
-void make_backup() {
-  if (link_file("HLOOKUP.BB", "HLOOKUP.OLD")) return;
-  copy_file("HLOOKUP.BB", "HLOOKUP.OLD");
+// file is never copied), otherwise a copy brought to stable storage. It is made under a name of
+// its own and then takes the place of the old backup, so "HLOOKUP.OLD" is at every moment the
+// old backup or the new one, whole; and it is on stable storage with its name before the new
+// file takes the old one's place.
+// Without an old backup, the command that would delete it says there is none ("File not found",
+// as on a station's first run).
+void make_backup(const run_files& files) {
+  if (!file_present("HLOOKUP.OLD")) run_command("DEL HLOOKUP.OLD");
+  if (!link_file("HLOOKUP.BB", files.new_backup)) copy_file("HLOOKUP.BB", files.new_backup);
+  try {
+    put_backup_in_place(files);
+  } catch (...) {
+    // Cleans up and rethrows: the old backup stays, and the new one in the making goes.
+    try {
+      remove_file_if_present(files.new_backup);
+    } catch (const Failure&) {
+      // The run has failed already; the next run's start deletes it.
+    }
+    throw;
+  }
   sync_current_directory();
 }
 
 }  // namespace
 
 void check_lookup_files_replaceable() {
-  for (const char* name : {"HLOOKUP.BB", "HLOOKUP.OLD"}) {
+  for (const char* name : {"HLOOKUP.BB", "HLOOKUP.OLD", "LOOKUP.IN"}) {
     const name_lookup found = look_up_name(name);
     if (!found.exists) continue;
     const int r = fs.check_replaceable(found.spelling.c_str());
@@ -108,6 +128,11 @@ void check_lookup_files_replaceable() {
     if (refuses_change(-r)) fail_unchangeable(found.spelling, -r);
     fail_system_on(-r, found.spelling);
   }
+}
+
+void remove_crash_leftovers(const run_files& files) {
+  remove_file_if_present(files.new_backup);
+  remove_file_if_present(files.log_rewrite);
 }
 
 void discard_unread_lines(const run_files& files) {
@@ -128,8 +153,9 @@ void discard_new_lookup_file(const run_files& files) {
 }
 
 void rotate_lookup_files(const run_files& files, bool lines_left, bool& replaced) {
-  remove_previous_backup();
-  make_backup();
+  take_permissions_of("HLOOKUP.BB", files.new_lookup);
+  if (lines_left) take_permissions_of("LOOKUP.IN", files.unread_lines);
+  make_backup(files);
   if (!replace_lookup_file(files)) delete_then_rename(files);
   replaced = true;
   sync_current_directory();

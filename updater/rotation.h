@@ -8,10 +8,14 @@
 // Commit point: the atomic replace of "HLOOKUP.BB" by "HLOOKUP.NEW", after "HLOOKUP.NEW" and
 // "NEWADR.IN" are on stable storage. Before it the run has changed nothing a later run depends
 // on; after it (and the sync of the directory that makes it durable) the harvest is used up.
-// The backup "HLOOKUP.OLD" is made first, as a second name (a hard link) of the current lookup
-// file or, where no second name can be made (a FAT stick, Linux's fs.protected_hardlinks), as a
-// copy brought to stable storage with its name; so "HLOOKUP.BB" is never missing, not even for a
-// moment, and a crash leaves it the old file or the new one, the old one kept in either. The
+// The backup "HLOOKUP.OLD" is made first, under the name "HLOOKUP.TMP", as a second name (a hard
+// link) of the current lookup file or, where no second name can be made (a FAT stick, Linux's
+// fs.protected_hardlinks), as a copy brought to stable storage; it then takes the place of the
+// old backup in one atomic step, and the directory is synced. So "HLOOKUP.OLD" is always the old
+// backup or the new one, whole, "HLOOKUP.BB" is never missing, not even for a moment, and a crash
+// leaves it the old file or the new one, the old one kept in either. The new lookup file and the
+// unread lines take the permission bits, owner and group of the files they replace first
+// (take_permissions_of); a failure there ends the run with nothing changed. The
 // seam's atomic replace is used for that step and for putting the unread lines in the place of
 // "LOOKUP.IN", which is so at every moment either the whole old harvest or the unread rest. Only
 // on a file system that has no atomic replace (its rename refuses an existing target) is the old
@@ -26,11 +30,15 @@
 
 #include "run_files.h"
 
-// Ends the run, changing nothing, when the system shows beforehand that "HLOOKUP.BB" or
-// "HLOOKUP.OLD" could not be deleted or replaced: "Permission denied" for one that is read-only
-// or in use by another program, "Path/File access error" for a directory. A run and a dry run
-// call it before they write anything.
+// Ends the run, changing nothing, when the system shows beforehand that "HLOOKUP.BB",
+// "HLOOKUP.OLD" or "LOOKUP.IN" could not be deleted or replaced: "Permission denied" for one that
+// is read-only or in use by another program, "Path/File access error" for a directory. A run and a
+// dry run call it before they write anything.
 void check_lookup_files_replaceable();
+
+// Deletes the backup in the making ("HLOOKUP.TMP") and the log written afresh ("NEWADR.TMP")
+// that a crash left; a run calls it before it writes anything. Raises the system's failure.
+void remove_crash_leftovers(const run_files& files);
 
 // Deletes the run's unread lines ("LOOKUP.TMP") after a failed run, when they are there; a
 // failure to delete them is left to the next run's start.
@@ -43,9 +51,11 @@ void discard_unread_lines(const run_files& files);
 void discard_new_lookup_file(const run_files& files);
 
 // Rotates, once finish_merge has brought the new lookup file and the log to stable storage and
-// closed them: deletes "HLOOKUP.OLD" ("DEL HLOOKUP.OLD" when there is none, which says "File not
-// found"), makes the backup "HLOOKUP.OLD" of "HLOOKUP.BB" (a second name, or a synced copy), puts
-// the new lookup file ("HLOOKUP.NEW") in the place of "HLOOKUP.BB", then syncs the directory. Then
+// closed them: gives the new lookup file (and the unread lines) the permissions of the files they
+// replace, makes the backup of "HLOOKUP.BB" (a second name, or a synced copy) and puts it in the
+// place of "HLOOKUP.OLD" ("DEL HLOOKUP.OLD" when there is none, which says "File not found"),
+// puts the new lookup file ("HLOOKUP.NEW") in the place of "HLOOKUP.BB", then syncs the
+// directory. Then
 // the harvest is used up: "LOOKUP.IN" is deleted, or replaced by the unread lines ("LOOKUP.TMP")
 // when `lines_left`. When the new lookup file did not take its place, the harvest stays,
 // "HLOOKUP.BB" is the old lookup file, and the run fails: "Permission denied" when the system

@@ -12,6 +12,8 @@ struct run_files {
   Text log = "NEWADR.IN";            // the new-address log, appended to
   Text new_lookup = "HLOOKUP.NEW";   // the new lookup file, written afresh
   Text unread_lines = "LOOKUP.TMP";  // the harvest lines a full intake did not read
+  Text new_backup = "HLOOKUP.TMP";   // the backup in the making, until it replaces "HLOOKUP.OLD"
+  Text log_rewrite = "NEWADR.TMP";   // the log written afresh to put it back (file_end.h)
   // A dry run's scratch files: nothing reads them afterwards, so nothing of them is brought to
   // stable storage, and the steps open the station's own files only as a run would (see
   // open_station_file).

@@ -14,7 +14,7 @@ namespace {
 
 // What the put-back asked of the seam.
 struct seam_calls {
-  int writes = 0, truncates = 0, file_syncs = 0, directory_syncs = 0;
+  int writes = 0, truncates = 0, file_syncs = 0, directory_syncs = 0, renames = 0;
   std::set<int> directories;  // descriptors opened as directories
 };
 seam_calls g_calls;
@@ -42,6 +42,10 @@ void count_calls() {
     g_calls.directories.erase(fd);
     return real_file_system().close(fd);
   };
+  fs.rename = [](const char* from, const char* to) {
+    ++g_calls.renames;
+    return real_file_system().rename(from, to);
+  };
 }
 
 std::string bytes(long n, char c) {
@@ -53,46 +57,64 @@ struct put_back_case {
   std::optional<std::string> before;  // the file before the append; none: missing
   std::vector<std::string> appended;  // lines appended through a channel
   bool cut_after;                     // then the file cut at its Ctrl-Z, as a failed write does
-  int writes, truncates, file_syncs, directory_syncs;  // the put-back's calls
+  // The file written afresh as NEWADR.TMP, which then takes its place (a copy, then the cut and
+  // the end written back in the copy, two syncs of it and one of the directory), rather than
+  // only cut; and the put-back's calls otherwise.
+  bool rewritten;
+  int truncates, file_syncs, directory_syncs;
 };
 
 const put_back_case kPutBackCases[] = {
-    {"missing, the append made it", std::nullopt, {"QX0ABC      .CA.USA.NA"}, false, 0, 0, 0, 1},
-    {"missing, made empty by the open", std::nullopt, {}, false, 0, 0, 0, 1},
-    {"empty", "", {"QX0ABC      .CA.USA.NA"}, false, 0, 1, 1, 0},
-    {"lines", "A0AAA       .TX.USA.NA\r\n", {"QX0ABC      .CA.USA.NA", "B"}, false, 0, 1, 1, 0},
-    {"lines, nothing appended", "A0AAA       .TX.USA.NA\r\n", {}, false, 0, 0, 1, 0},
+    {"missing, the append made it",
+     std::nullopt,
+     {"QX0ABC      .CA.USA.NA"},
+     false,
+     false,
+     0,
+     0,
+     1},
+    {"missing, made empty by the open", std::nullopt, {}, false, false, 0, 0, 1},
+    {"empty", "", {"QX0ABC      .CA.USA.NA"}, false, false, 1, 1, 0},
+    {"lines", "A0AAA       .TX.USA.NA\r\n", {"QX0ABC      .CA.USA.NA", "B"}, false, false, 1, 1, 0},
+    {"lines, nothing appended", "A0AAA       .TX.USA.NA\r\n", {}, false, false, 0, 1, 0},
     {"a Ctrl-Z the append wrote over and past",
      "A\r\n\x1a"
      "after\r\n",
      {"QX0ABC      .CA.USA.NA"},
      false,
+     true,
      1,
-     1,
-     1,
-     0},
+     2,
+     1},
     {"a Ctrl-Z at the 128th byte from the end, bytes after it",
      "A\x1a" + bytes(127, 'z'),
      {"Q"},
      false,
+     true,
      1,
-     0,
-     1,
-     0},
+     2,
+     1},
     {"a Ctrl-Z before the last 128 bytes stays",
      "A\x1a" + bytes(128, 'z'),
      {"Q"},
      false,
-     0,
+     false,
      1,
      1,
      0},
-    {"a long file, appended at its end", bytes(5000, 'y') + "\r\n", {"QX0ABC"}, false, 0, 1, 1, 0},
+    {"a long file, appended at its end",
+     bytes(5000, 'y') + "\r\n",
+     {"QX0ABC"},
+     false,
+     false,
+     1,
+     1,
+     0},
     {"a half line at its end, which the append ends first",
      "A0AAA       .TX",
      {"QX0ABC"},
      false,
-     0,
+     false,
      1,
      1,
      0},
@@ -101,10 +123,10 @@ const put_back_case kPutBackCases[] = {
      "after\r\n",
      {"QX0ABC"},
      true,
+     true,
      1,
-     0,
-     1,
-     0},
+     2,
+     1},
 };
 
 class FileEnd : public scratch_dir {
@@ -128,10 +150,15 @@ TEST_F(FileEnd, PutBackAsItWas) {
     ASSERT_TRUE(stdfs::exists(root_ / "NEWADR.IN")) << c.label;
 
     count_calls();
-    EXPECT_EQ(failure_of([&] { put_back_file_end("NEWADR.IN", kept); }), 0) << c.label;
+    EXPECT_EQ(failure_of([&] { put_back_file_end("NEWADR.IN", kept, "NEWADR.TMP"); }), 0)
+        << c.label;
     fs = real_file_system();
     EXPECT_EQ(contents("NEWADR.IN"), c.before.value_or("<missing>")) << c.label;
-    EXPECT_EQ(g_calls.writes, c.writes) << c.label;
+    EXPECT_FALSE(stdfs::exists(root_ / "NEWADR.TMP")) << c.label;
+    EXPECT_EQ(g_calls.renames, c.rewritten ? 1 : 0) << c.label;
+    if (!c.rewritten) {
+      EXPECT_EQ(g_calls.writes, 0) << c.label;
+    }
     EXPECT_EQ(g_calls.truncates, c.truncates) << c.label;
     EXPECT_EQ(g_calls.file_syncs, c.file_syncs) << c.label;
     EXPECT_EQ(g_calls.directory_syncs, c.directory_syncs) << c.label;
@@ -145,11 +172,11 @@ TEST_F(FileEnd, NamesAsTheDiskSpellsThem) {
   EXPECT_TRUE(kept.present);
   EXPECT_EQ(kept.length, 3);
   put("newadr.in", "A\r\nB\r\n");
-  put_back_file_end("NEWADR.IN", kept);
+  put_back_file_end("NEWADR.IN", kept, "NEWADR.TMP");
   EXPECT_EQ(contents("newadr.in"), "A\r\n");
   stdfs::remove(root_ / "newadr.in");
   forget_directory_listing();
-  EXPECT_EQ(failure_of([&] { put_back_file_end("NEWADR.IN", kept); }), 0);
+  EXPECT_EQ(failure_of([&] { put_back_file_end("NEWADR.IN", kept, "NEWADR.TMP"); }), 0);
   EXPECT_FALSE(stdfs::exists(root_ / "newadr.in"));
   EXPECT_FALSE(stdfs::exists(root_ / "NEWADR.IN"));
 }
@@ -160,10 +187,11 @@ TEST_F(FileEnd, FailuresOfTheSeam) {
   const kept_file_end kept = keep_file_end("NEWADR.IN");
   put("NEWADR.IN", "A\r\nB\r\n");
   fs.truncate = [](int, long) { return -EIO; };
-  EXPECT_EQ(failure_of([&] { put_back_file_end("NEWADR.IN", kept); }), kDiskMediaError);
+  EXPECT_EQ(failure_of([&] { put_back_file_end("NEWADR.IN", kept, "NEWADR.TMP"); }),
+            kDiskMediaError);
   fs = real_file_system();
   fs.sync = [](int) { return -ENOSPC; };
-  EXPECT_EQ(failure_of([&] { put_back_file_end("NEWADR.IN", kept); }), kDiskFull);
+  EXPECT_EQ(failure_of([&] { put_back_file_end("NEWADR.IN", kept, "NEWADR.TMP"); }), kDiskFull);
   fs = real_file_system();
   fs.open = [](const char*, open_kind) { return -EACCES; };
   EXPECT_EQ(failure_of([&] { keep_file_end("NEWADR.IN"); }), kPermissionDenied);

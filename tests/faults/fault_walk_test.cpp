@@ -1038,7 +1038,7 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
       {"morskale", "new log", new_log_update_station(), ".", 1},
       // Without second names the backup is a copy: its bytes, then its name, on the disk before
       // the replace.
-      {"morskale", "no second names", small_update_station(), "HLOOKUP.OLD", 0, EPERM},
+      {"morskale", "no second names", small_update_station(), "HLOOKUP.TMP", 0, EPERM},
       {"morskale", "no second names", small_update_station(), ".", 1, EPERM},
   };
   std::map<std::string, std::set<std::string>> rows;  // program -> the syncs with a row
@@ -1200,7 +1200,7 @@ TEST(fault_free_runs, UpdaterSyncsBeforeItRenamesOrRemoves) {
     const std::vector<fs_call>& log = run.log;
     const long sync_new = find_call(log, op_sync, "HLOOKUP.NEW");
     const long sync_log = find_call(log, op_sync, "NEWADR.IN");
-    const long backup = find_call(log, op_link, "HLOOKUP.BB HLOOKUP.OLD");
+    const long backup = find_call(log, op_link, "HLOOKUP.BB HLOOKUP.TMP");
     const long in_place = find_call(log, op_rename, "HLOOKUP.NEW HLOOKUP.BB");
     const long sync_dir = find_last_call(log, op_sync, ".");
     ASSERT_GE(sync_new, 0) << c.fixture;
@@ -1213,12 +1213,13 @@ TEST(fault_free_runs, UpdaterSyncsBeforeItRenamesOrRemoves) {
     EXPECT_GE(sync_log, 0) << c.fixture;
     EXPECT_LT(sync_log, backup) << c.fixture << ": NEWADR.IN synced before the renames";
     EXPECT_GT(sync_dir, in_place) << c.fixture << ": the directory synced after the renames";
-    if (!get(c.start, "NEWADR.IN")) {
-      // The new log's name reaches the disk before the rotation begins.
-      const long sync_name = find_call(log, op_sync, ".");
-      EXPECT_GT(sync_name, sync_log) << c.fixture << ": the directory synced after NEWADR.IN";
-      EXPECT_LT(sync_name, backup) << c.fixture << ": the directory synced before the renames";
-    }
+    // The backup in its place, and the name of a log the run created, reach the disk before the
+    // new lookup file takes the old one's place.
+    const long put_backup = find_call(log, op_rename, "HLOOKUP.TMP HLOOKUP.OLD");
+    const long sync_name = find_call(log, op_sync, ".");
+    EXPECT_GT(put_backup, backup) << c.fixture << ": the backup made before it is put in place";
+    EXPECT_GT(sync_name, put_backup) << c.fixture << ": the directory synced after the backup";
+    EXPECT_LT(sync_name, in_place) << c.fixture << ": the directory synced before the replace";
     if (c.keeps_unread_lines) {
       const long sync_tmp = find_call(log, op_sync, "LOOKUP.TMP");
       const long open_new = find_call(log, op_open, "HLOOKUP.NEW");

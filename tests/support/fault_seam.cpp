@@ -165,12 +165,23 @@ int f_check(const char* n) {
   return hit(op_check, n) ? -g_plan.error : real().check_replaceable(n);
 }
 
+int f_permissions(const char* n, file_permissions* out) {
+  return hit(op_permissions, n) ? -g_plan.error : real().permissions(n, out);
+}
+int f_set_mode(int fd, unsigned mode) {
+  return hit(op_set_mode, fd_name(fd)) ? -g_plan.error : real().set_mode(fd, mode);
+}
+int f_set_owner(int fd, long long owner, long long group) {
+  return hit(op_set_owner, fd_name(fd)) ? -g_plan.error : real().set_owner(fd, owner, group);
+}
+
 }  // namespace
 
 const char* operation_name(fs_operation op) {
   static const char* const kNames[] = {
-      "open",  "read", "write",     "seek", "truncate", "sync",    "close", "rename", "unlink",
-      "chdir", "list", "writeback", "link", "lock",     "scratch", "rmdir", "mtime",  "check"};
+      "open",    "read",   "write", "seek",  "truncate",    "sync",     "close",
+      "rename",  "unlink", "chdir", "list",  "writeback",   "link",     "lock",
+      "scratch", "rmdir",  "mtime", "check", "permissions", "set_mode", "set_owner"};
   return op < op_count_of_operations ? kNames[op] : "?";
 }
 
@@ -187,9 +198,10 @@ void install_fault_seam(const fault_plan& plan) {
     start_disk_record();
   else
     stop_disk_record();
-  fs = file_system{f_open,   f_read,    f_write,  f_seek,  f_truncate, f_sync, f_writeback,
-                   f_close,  f_rename,  f_unlink, f_chdir, f_list,     f_link, f_lock,
-                   f_unlock, f_scratch, f_rmdir,  f_mtime, f_clock,    f_check};
+  fs = file_system{f_open,      f_read,  f_write,       f_seek,     f_truncate, f_sync,
+                   f_writeback, f_close, f_rename,      f_unlink,   f_chdir,    f_list,
+                   f_link,      f_lock,  f_unlock,      f_scratch,  f_rmdir,    f_mtime,
+                   f_clock,     f_check, f_permissions, f_set_mode, f_set_owner};
 }
 
 void remove_fault_seam() {

@@ -28,6 +28,9 @@ enum fs_operation {
   op_rmdir,
   op_mtime,  // modified_time
   op_check,  // check_replaceable
+  op_permissions,
+  op_set_mode,
+  op_set_owner,
   op_count_of_operations
 };
 

@@ -66,19 +66,23 @@ TEST(Rotation, AFailedStepKeepsTheHarvestAndTheLookupFile) {
        "Disk-media error"},
       {"the new lookup file cannot take its place",
        true,
-       {op_rename, 1, EIO, false},
+       {.op = op_rename, .nth = 1, .error = EIO, .only_on = "HLOOKUP.NEW HLOOKUP.BB"},
        "Path/File access error"},
+      {"the backup cannot take the old one's place",
+       true,
+       {.op = op_rename, .nth = 1, .error = EIO, .only_on = "HLOOKUP.TMP HLOOKUP.OLD"},
+       "Disk-media error"},
       {"no second names: the backup cannot be made",
        false,
-       {.op = op_open, .nth = 1, .error = EMFILE, .only_on = "HLOOKUP.OLD"},
+       {.op = op_open, .nth = 1, .error = EMFILE, .only_on = "HLOOKUP.TMP"},
        "Too many files"},
       {"no second names: the backup cannot be written",
        false,
-       {.op = op_write, .nth = 1, .error = ENOSPC, .only_on = "HLOOKUP.OLD"},
+       {.op = op_write, .nth = 1, .error = ENOSPC, .only_on = "HLOOKUP.TMP"},
        "Disk full"},
       {"no second names: the new lookup file cannot take its place",
        false,
-       {op_rename, 1, EIO, false},
+       {.op = op_rename, .nth = 1, .error = EIO, .only_on = "HLOOKUP.NEW HLOOKUP.BB"},
        "Path/File access error"},
   };
   for (const auto& c : cases) {
@@ -97,6 +101,7 @@ TEST(Rotation, AFailedStepKeepsTheHarvestAndTheLookupFile) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << r.out;
     EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, E9})) << c.what;
     EXPECT_EQ(s.file("LOOKUP.IN"), crlf({C1})) << c.what;
+    EXPECT_FALSE(file_exists(s.msg("HLOOKUP.TMP"))) << c.what;
     // The next run, without the fault, finishes the job.
     EXPECT_EQ(s.run().status, 0) << c.what;
     EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({A0, C1, E9})) << c.what;
@@ -163,7 +168,7 @@ TEST(Rotation, TheBackupIsASecondNameOfTheOldFileOrACopyOfIt) {
 // EPERM and EROFS from POSIX.
 long g_checks = 0;
 int read_only_after_the_first_look(const char* name) {
-  return ++g_checks > 2 ? -EROFS : real_file_system().check_replaceable(name);
+  return ++g_checks > 3 ? -EROFS : real_file_system().check_replaceable(name);
 }
 
 TEST(Rotation, ALookupFileTheRunMayNotChangeSaysSo) {
@@ -203,33 +208,33 @@ TEST(Rotation, ALookupFileTheRunMayNotChangeSaysSo) {
        false,
        before_run,
        "morskale: HLOOKUP.BB: " + not_changed},
-      {"HLOOKUP.OLD held when it is deleted",
-       {op_unlink, 1, EBUSY},
+      {"HLOOKUP.OLD held when it is replaced",
+       {.op = op_rename, .nth = 1, .error = EBUSY, .only_on = "HLOOKUP.TMP HLOOKUP.OLD"},
        false,
        at_rotation,
        "morskale: HLOOKUP.OLD: " + in_use},
-      {"HLOOKUP.OLD may not be deleted",
-       {op_unlink, 1, EPERM},
+      {"HLOOKUP.OLD may not be replaced",
+       {.op = op_rename, .nth = 1, .error = EPERM, .only_on = "HLOOKUP.TMP HLOOKUP.OLD"},
        false,
        at_rotation,
        "morskale: HLOOKUP.OLD: " + not_changed},
       {"HLOOKUP.OLD made read-only during the run",
-       {op_unlink, 1, EACCES},
+       {.op = op_rename, .nth = 1, .error = EACCES, .only_on = "HLOOKUP.TMP HLOOKUP.OLD"},
        true,
        at_rotation,
        "morskale: HLOOKUP.OLD: " + read_only},
       {"HLOOKUP.BB held when it is replaced",
-       {op_rename, 1, EBUSY},
+       {.op = op_rename, .nth = 1, .error = EBUSY, .only_on = "HLOOKUP.NEW HLOOKUP.BB"},
        false,
        at_rotation,
        "morskale: HLOOKUP.BB: " + in_use},
       {"HLOOKUP.BB made read-only during the run",
-       {op_rename, 1, EACCES},
+       {.op = op_rename, .nth = 1, .error = EACCES, .only_on = "HLOOKUP.NEW HLOOKUP.BB"},
        true,
        at_rotation,
        "morskale: HLOOKUP.BB: " + read_only},
       {"HLOOKUP.BB on a file system remounted read-only",
-       {op_rename, 1, EROFS},
+       {.op = op_rename, .nth = 1, .error = EROFS, .only_on = "HLOOKUP.NEW HLOOKUP.BB"},
        false,
        at_rotation,
        "morskale: HLOOKUP.BB: " + read_only},
