@@ -351,8 +351,10 @@ bool changes_files(int op) {
     case op_rename:
     case op_unlink:
     case op_link:
+    case op_set_mode:
+    case op_set_owner:
       return true;
-    default:  // read, seek, close, chdir, list, writeback, lock
+    default:  // read, seek, close, chdir, list, writeback, lock, a look at a file
       return false;
   }
 }
@@ -743,6 +745,12 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
       << where << "check 1: the original lookup file is gone; HLOOKUP.BB " << shown(bb)
       << " HLOOKUP.OLD " << shown(old);
 
+  // 1b. The backup is the one of the run before or the lookup file the run started with, whole;
+  // missing only where the station had none.
+  f.expect(old == get(start, "HLOOKUP.OLD") || old == w.original)
+      << where << "check 1: HLOOKUP.OLD is neither the old backup nor the old lookup file "
+      << shown(old);
+
   // 2. Old or new, never half; the harvest kept unless the new lookup file is in place.
   const bool untouched = get(now, "LOOKUP.IN") == get(start, "LOOKUP.IN");
   const bool complete = bb == w.result && harvest_of(now) == harvest_of(ref.after);
@@ -880,6 +888,50 @@ TEST(update_faults, AFailedCloseOfTheSyncedDirectoryIsReported) {
   EXPECT_EQ(run_in_process(morskale_main, s.home()).status, 0);
   EXPECT_TRUE(get(s.now(), "HLOOKUP.BB") == get(ref.after, "HLOOKUP.BB"));
   EXPECT_FALSE(get(s.now(), "LOOKUP.IN"));
+}
+
+// A run that fails after its merge puts the log back as it found it. The log here ends in a
+// Ctrl-Z, which the run's appending wrote over, so one cut cannot take the run's lines back: a
+// kill, a failure or a power cut at any call from the failure on leaves the log as the failed run
+// had written it or as the run found it, never a mix of the two (such as the old log's lines and
+// the first byte of the run's).
+TEST(update_faults, PuttingBackALogWhoseCtrlZWasWrittenOverLeavesTheOldLogOrTheNew) {
+  quiet_stderr quiet;
+  files start = small_update_station();
+  start["NEWADR.IN"] = crlf({rec(" Q1AAX", ".NY.USA.NA")}) + "\x1a";
+  start["NEWADR.TMP"] = "left by a crash";
+  const update_reference ref = update_reference_of(start);
+  const auto written = get(ref.after, "NEWADR.IN");  // the log as the merge leaves it
+  ASSERT_TRUE(written && written->starts_with(crlf({rec(" Q1AAX", ".NY.USA.NA")})) &&
+              written->find('\x1a') == std::string::npos)
+      << shown(written);
+  // The run fails at its backup: every second name is refused with a disk error.
+  walk_station s(start);
+  const counted_run failing = run_counted(morskale_main, s.home(), EIO);
+  ASSERT_EQ(failing.result.status, 1);
+  ASSERT_TRUE(get(s.now(), "NEWADR.IN") == get(start, "NEWADR.IN"));
+  walk_options o;
+  o.link_error = EIO;
+  long seen[op_count_of_operations] = {};
+  bool failed = false;
+  for (const fs_call& c : failing.log) {
+    ++seen[c.op];
+    failed |= c.op == op_link;
+    if (failed) o.calls.insert({c.op, seen[c.op]});
+  }
+  const program_walk run{"a log ending in a Ctrl-Z", morskale_main, start, failing};
+  findings f;
+  walk_program(
+      run, o,
+      [&](walk_station& state, const ending&, fs_operation, const std::string&,
+          const std::string& where, findings& found) {
+        const files now = state.now();
+        const auto log = get(now, "NEWADR.IN");
+        found.expect(log == get(start, "NEWADR.IN") || log == written)
+            << where << "NEWADR.IN is neither the old log nor the failed run's " << shown(log);
+      },
+      f);
+  report(f);
 }
 
 // --- the harvester's walk ---
