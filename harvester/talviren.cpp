@@ -34,9 +34,9 @@ const char kCounterTemporary[] = "MSGNO.TMP";
 
 // The new number goes under a temporary name first and replaces MSGNO.FIL in one step, so
 // MSGNO.FIL holds the old number or the new one whenever the run stops; it keeps MSGNO.FIL's
-// permissions, owner and group. The replace is the
-// run's commit point, and a request to stop is taken for the last time right before it; a run
-// that fails or stops before it deletes its MSGNO.TMP.
+// permissions, owner and group. The replace is the run's commit point, and a request to stop is
+// taken for the last time right before it; a run that fails or stops before it deletes its
+// MSGNO.TMP.
 void write_back_number(float next_number) {
   at_statement(st_write_counter);
   try {
