@@ -102,7 +102,7 @@ def make_messages(args):
         address, zip_code = rng.choice(ADDRESSES)
         stations.append((call_of(index), address, zip_code))
     body_lines = [" ".join(rng.choice(WORDS) for _ in range(10)) for _ in range(64)]
-    for n in range(1, args.count + 1):
+    for n in range(1, args.step * (args.count - 1) + 2, args.step):
         hops = rng.sample(stations, rng.randint(3, 8))
         lines = [route_line(rng, *hop) for hop in hops]
         sender = hops[-1][0]
@@ -119,16 +119,21 @@ def make_messages(args):
         name = ("bb%d.msg" if args.lower else "BB%d.MSG") % n
         with open(os.path.join(args.dir, name), "wb") as f:
             f.write(crlf(lines))
+    make_others(args.dir, args.others)
 
 
 # --- worst case ----------------------------------------------------------------------------
 
+def make_others(directory, count):
+    patterns = ["NOTE%05d.TXT", "LOG%05d.DAT", "BB%d.BAK", "user%05d.dat"]
+    for i in range(count):
+        name = patterns[i % len(patterns)] % (i // len(patterns) + 1)
+        open(os.path.join(directory, name), "wb").close()
+
+
 def make_worst(args):
     os.makedirs(args.dir, exist_ok=True)
-    patterns = ["NOTE%05d.TXT", "LOG%05d.DAT", "BB%d.BAK", "user%05d.dat"]
-    for i in range(args.files):
-        name = patterns[i % len(patterns)] % (i // len(patterns) + 1)
-        open(os.path.join(args.dir, name), "wb").close()
+    make_others(args.dir, args.files)
 
 
 # --- lookup file and harvest ---------------------------------------------------------------
@@ -183,6 +188,8 @@ def main():
     m.add_argument("--stations", type=int, default=400)
     m.add_argument("--lower", action="store_true", help="lower-case file names (bb1.msg)")
     m.add_argument("--seed", type=int, default=1)
+    m.add_argument("--step", type=int, default=1, help="numbers 1, 1 + step, ... (a gapped numbering)")
+    m.add_argument("--others", type=int, default=0, help="unrelated files beside the messages")
     w = sub.add_parser("worst", help="unrelated files and no message")
     w.add_argument("dir")
     w.add_argument("--files", type=int, default=20000)

@@ -104,11 +104,15 @@ log "generating stations in $scratch"
 "${gen[@]}" messages "$st/m50k" --count 50000 --stations 400
 "${gen[@]}" messages "$st/m50k-lower" --count 50000 --stations 400 --lower
 "${gen[@]}" messages "$st/m5k" --count 5000 --stations 400
+# Messages 1, 21, 41, ... 65521: a gap of 19 numbers after every message, alone and beside
+# 100,000 other files.
+"${gen[@]}" messages "$st/mgap" --count 3277 --step 20 --stations 400
+"${gen[@]}" messages "$st/mgap-100k" --count 3277 --step 20 --stations 400 --others 100000
 "${gen[@]}" lookup "$seed/l1m" --records 1000000 --harvest 500
 "${gen[@]}" lookup "$seed/l100k" --records 100000 --harvest 500
 mkdir -p "$st/l1m" "$st/l100k"
 
-for s in worst m50k m50k-lower m5k l1m l100k; do
+for s in worst m50k m50k-lower m5k mgap mgap-100k l1m l100k; do
   mkdir -p "$homes/$s"
   printf 'MSGDIR=%s\r\nHOMEDIR=%s\r\n' "$st/$s" "$homes/$s" >"$homes/$s/MORSKALE.INI"
 done
@@ -145,6 +149,7 @@ run_once() {
     m5k:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 5000 251) ;;
     m50k:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251) ;;
     m50k-lower:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 lower) ;;
+    mgap*:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 65521 251) ;;
     m50k:listed) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 listed) ;;
     m50k-lower:listed)
       line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 lower listed) ;;
@@ -263,6 +268,8 @@ rss_50k=${rss[program]}
 run_talviren_case "talviren 3: 50,000, lower-case" m50k-lower '<=' 1.3
 run_talviren_case "talviren: 5,000 messages" m5k - -
 rss_5k=${rss[program]}
+run_talviren_case "talviren: 1, 21, ... 65521" mgap - -
+run_talviren_case "  the same, 100,000 other files" mgap-100k - -
 
 declare -A morskale_rss=()
 # run_morskale_case LABEL STATION LIMIT: the ratio's target is "ratio <= LIMIT".

@@ -27,6 +27,7 @@ struct entry {
 
 struct index_state {
   bool listed = false;
+  int fresh_listings = 0;  // listings first_file_there has made of this directory
   int listing_failure = 0;
   int listing_error = 0;  // the system's error number behind listing_failure
   std::vector<entry> entries;
@@ -123,8 +124,11 @@ bool file_is_there(const std::string& name) {
 }
 
 // More names than this are looked for in a fresh listing rather than tried one by one (two
-// opens each at most).
+// opens each at most), as long as the run has made fewer fresh listings of the directory than
+// kFreshListings: a numbering with a gap after every message would otherwise list a directory
+// of tens of thousands of names once for every message.
 constexpr size_t kNamesTriedByOpening = 16;
+constexpr int kFreshListings = 4;
 
 }  // namespace
 
@@ -169,8 +173,11 @@ void note_file_removed(const std::string& spelling) {
 }
 
 size_t first_file_there(const std::vector<std::string>& names) {
-  if (names.size() > kNamesTriedByOpening) {
+  if (names.size() > kNamesTriedByOpening && g_index.fresh_listings < kFreshListings) {
+    const int made = g_index.fresh_listings + 1;
     forget_directory_listing();
+    ensure_listed();
+    g_index.fresh_listings = made;
     for (size_t i = 0; i < names.size(); ++i)
       if (look_up_name(names[i]).exists) return i;
     return names.size();

@@ -38,7 +38,8 @@ void note_file_removed(const std::string& spelling);
 // tells, or names.size() when none is: look_up_name answers from the listing, and a listing
 // taken while the station makes files may lack a file that was made before a later one it
 // holds. Up to 16 names are each tried with an open, as spelled and in lower case; more are
-// looked up in a fresh listing of the directory, which holds every file made before it began.
+// looked up in a fresh listing of the directory, which holds every file made before it began,
+// for the first 4 such calls after a switch to the directory, and tried with opens after that.
 // A file found is in the index from then on. Raises the system's failure when the disk cannot
 // tell.
 size_t first_file_there(const std::vector<std::string>& names);

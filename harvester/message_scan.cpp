@@ -43,9 +43,16 @@ struct scan_state {
   // read_message_head): the number the run writes back, so that the next run reads it again.
   std::optional<float> unfinished;
   // How the scan ended, and the number it tried last when missing numbers ended it.
-  enum class end { last_message_number, missing_numbers, station_table_full, number_too_large };
+  enum class end {
+    last_message_number,
+    missing_numbers,
+    station_table_full,
+    number_too_large,
+    message_in_use,
+  };
   end how = end::last_message_number;
   float ended_at = 0;
+  Text in_use_name;  // message_in_use: the message, as spelled on disk
 };
 
 // Makes `name` the message file name of number n, in the storage it has.
@@ -58,6 +65,25 @@ void put_message_file_name(float n, Text& name) {
   std::memcpy(name.data() + name.size() - 4, ".MSG", 4);
 }
 
+// True when `f` says that another program holds the message open without sharing it (on
+// Windows, a sharing or lock violation): the BBS is still at it, as with a message being written.
+bool is_in_use(const Failure& f) {
+  return f.number == kPermissionDenied && f.system_error == EBUSY;
+}
+
+// Whether message `name` is there, open or in use by another program; it is left closed. A
+// missing message is no message; any other failure of the open ends the run.
+bool message_there(const Text& name) {
+  try {
+    if (open_input_file(name, kMessageChannel)) return false;
+  } catch (const Failure& f) {
+    if (is_in_use(f)) return true;
+    throw;
+  }
+  close_file(kMessageChannel);
+  return true;
+}
+
 // Looks for a first message in steps of 25 from 1; sets the start and the miss limit.
 void probe(scan_state& s, float stored_number) {
   s.miss_limit = 65536;
@@ -66,8 +92,7 @@ void probe(scan_state& s, float stored_number) {
     at_statement(st_probe);
     // A missing message is a miss; any other failure of the open ends the run.
     put_message_file_name(p, s.name);
-    if (open_input_file(s.name, kMessageChannel)) continue;
-    close_file(kMessageChannel);
+    if (!message_there(s.name)) continue;
     s.start_number = p - 1000;
     s.miss_limit = 1000;
     return;
@@ -141,47 +166,84 @@ bool read_message_head(scan_state& s, harvest_table& table, float m) {
   return false;
 }
 
+// How trying one message number went.
+struct visit {
+  enum kind { read, missed, back, table_full, in_use } how;
+  float back_to = 0;  // back: the number passed over earlier that holds a message after all
+};
+
+// A message in use by another program. The stored message the run starts at, in use still:
+// the run ends with a failure that names it, so a message the BBS never lets go does not stall
+// the harvest in silence. Any other: the scan stops before it.
+visit message_in_use(scan_state& s, const Failure& f, float m) {
+  close_file(kMessageChannel);
+  if (s.stored_number != 0 && m == s.stored_number)
+    fail_described(kPermissionDenied, f.subject,
+                   "in use by another program, as it was at the end of the last run");
+  s.in_use_name = f.subject;
+  return {visit::in_use};
+}
+
+// Opens message m and reads the route lines at its head. The scan's error trap: a miss is taken,
+// a message in use stops the scan, any other failure ends the run as it stands.
+visit try_message(scan_state& s, harvest_table& table, float m) {
+  try {
+    at_statement(st_open_message);
+    put_message_file_name(m, s.name);
+    if (int open_failure = open_input_file(s.name, kMessageChannel)) {
+      if (open_failure == kFileNotFound) {
+        fail_if_a_link_to_nothing(s.name);
+        s.not_found.push_back(m);
+      }
+      return {visit::missed};
+    }
+    if (std::optional<float> n = first_message_there_after_all(s)) {
+      close_file(kMessageChannel);
+      return {visit::back, *n};
+    }
+    return {read_message_head(s, table, m) ? visit::table_full : visit::read};
+  } catch (const Failure& f) {
+    if (is_in_use(f)) return message_in_use(s, f, m);
+    if (!is_miss(f.number)) throw;
+    return {visit::missed};
+  }
+}
+
+// Counts a miss at m; true when it is one too many in a row and ends the scan.
+bool miss_ends_scan(scan_state& s, float m) {
+  at_statement(st_miss);
+  s.miss_counter = s.miss_counter + 1;
+  if (s.miss_counter > s.miss_limit) {
+    s.how = scan_state::end::missing_numbers;
+    s.ended_at = m;
+    return true;
+  }
+  close_file(kMessageChannel);
+  return false;
+}
+
 // Walks the message numbers upward from the start number.
 void scan(scan_state& s, harvest_table& table) {
   s.miss_counter = 0;
   for (float m = s.start_number; m <= kLastMessageNumber; m = m + 1) {
     stop_if_interrupted();  // outside the error trap: a request to stop is no miss
-    bool missed = false;
-    try {
-      at_statement(st_open_message);
-      put_message_file_name(m, s.name);
-      const Text& name = s.name;
-      if (int open_failure = open_input_file(name, kMessageChannel)) {
-        if (open_failure == kFileNotFound) {
-          fail_if_a_link_to_nothing(name);
-          s.not_found.push_back(m);
-        }
-        missed = true;
-      } else if (std::optional<float> n = first_message_there_after_all(s)) {
-        // Back to that number; the misses from it up to m are counted again on the way.
-        close_file(kMessageChannel);
-        s.miss_counter = s.miss_counter - (m - *n);
-        m = *n - 1;
-        continue;
-      } else if (read_message_head(s, table, m)) {
-        s.how = scan_state::end::station_table_full;
-        return;
-      }
-    } catch (const Failure& f) {
-      // The scan's error trap: a miss is taken, any other failure ends the run as it stands.
-      if (!is_miss(f.number)) throw;
-      missed = true;
+    const visit v = try_message(s, table, m);
+    if (v.how == visit::back) {
+      // Back to that number; the misses from it up to m are counted again on the way.
+      s.miss_counter = s.miss_counter - (m - v.back_to);
+      m = v.back_to - 1;
+      continue;
     }
-    if (missed) {
-      at_statement(st_miss);
-      s.miss_counter = s.miss_counter + 1;
-      if (s.miss_counter > s.miss_limit) {
-        s.how = scan_state::end::missing_numbers;
-        s.ended_at = m;
-        return;
-      }
-      close_file(kMessageChannel);
+    if (v.how == visit::table_full) {
+      s.how = scan_state::end::station_table_full;
+      return;
     }
+    if (v.how == visit::in_use) {
+      s.how = scan_state::end::message_in_use;
+      s.ended_at = m;
+      return;
+    }
+    if (v.how == visit::missed && miss_ends_scan(s, m)) return;
     if (m + 1 == m) {  // a number too large to count on from
       s.how = scan_state::end::number_too_large;
       return;
@@ -310,10 +372,15 @@ scan_result scan_messages(float stored_number, harvest_table& table) {
   scan(s, table);
   // A run that read no message keeps the stored number: writing 0 would make the next run probe
   // from the first message and harvest the whole station again.
-  const float next = s.unfinished ? *s.unfinished
-                     : s.read_any ? s.last_message_number
-                                  : stored_number;
+  // A message in use is read again by the next run, as one still being written is.
+  float next = s.read_any ? s.last_message_number : stored_number;
+  if (s.how == scan_state::end::message_in_use) next = s.ended_at;
+  if (s.unfinished) next = *s.unfinished;
   Text note = unread_messages_note(s);
+  if (s.how == scan_state::end::message_in_use)
+    note = "talviren: " + s.in_use_name +
+           ": in use by another program; the run stopped before it, and the next run starts "
+           "there\n";
   if (note.empty()) note = renumbered_note(s);
   return {next, note};
 }

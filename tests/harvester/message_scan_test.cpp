@@ -383,6 +383,57 @@ TEST(MessageScan, AMessageTheListingMissedIsReadNotSkipped) {
   }
 }
 
+// Messages 1, 21, 41, ...: a gap of 19 numbers after each. The names of a gap are asked of the
+// disk before the scan reads past it, in a fresh listing for the first few gaps and by opening
+// them after that, so the directory is not listed again for every message, and a message that
+// every listing lacks (one the station wrote while each was taken) is still read.
+std::string g_never_listed;
+long g_listings = 0;
+void (*g_each_of_listing)(void*, const char*, bool) = nullptr;
+void each_but_never_listed(void* context, const char* name, bool regular) {
+  if (name != g_never_listed) g_each_of_listing(context, name, regular);
+}
+int listing_without_one(const char* directory, void (*each)(void*, const char*, bool),
+                        void* context) {
+  ++g_listings;
+  g_each_of_listing = each;
+  return real_file_system().list_directory(directory, each_but_never_listed, context);
+}
+
+TEST(MessageScan, AGappedNumberingIsNotListedAgainForEveryMessage) {
+  const struct gapped_case {
+    const char* what;
+    std::string never_listed;
+  } cases[] = {
+      {"every message in every listing", ""},
+      // Past the fresh listings, the names are asked by opening them.
+      {"a message of the last gaps that no listing holds", "BB1981.MSG"},
+  };
+  for (const auto& c : cases) {
+    harvest_station s;
+    s.stored(" 1 \r\n");
+    std::vector<std::string> want;
+    for (int n = 1; n <= 2001; n += 20) {
+      s.message(static_cast<float>(n), {route(call_of(n)), "From: X"});
+      want.push_back(route(call_of(n)));
+    }
+    g_never_listed = c.never_listed;
+    g_listings = 0;
+    process_result r;
+    {
+      real_file_system_on_exit restore;
+      fs.list_directory = listing_without_one;
+      r = s.run();
+    }
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.out << r.err;
+    EXPECT_EQ(visible(s.lookup_in()), visible(crlf(want))) << c.what;
+    EXPECT_EQ(visible(s.msgno()), visible(" 2001 \r\n")) << c.what;
+    // The home directory's, the message directory's and four fresh ones, not one for each of
+    // the 100 gaps.
+    EXPECT_LE(g_listings, 6) << c.what;
+  }
+}
+
 // A message that becomes something else between the listing and its open: the listing showed
 // a regular file, so the open takes its word (one call), and nothing waits whatever stands there.
 std::string g_replaced;  // the message to replace once a listing has shown it
@@ -636,6 +687,69 @@ TEST(MessageScan, AFailureToTellWhenAMessageChangedEndsTheRun) {
   EXPECT_NE(r.out.find("\r\nDisk-media error in line 71 "), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "talviren: BB2.MSG: Input/output error\n");
   EXPECT_EQ(visible(s.msgno()), visible(" 1 \r\n"));
+}
+
+// A message that the BBS holds open without sharing (on Windows a sharing or lock violation,
+// EBUSY through the seam) is taken as one still being written: the run stops before it, writes
+// back its number and says so, with status 0. In use still at the next run, which starts at it,
+// it ends that run with status 1, naming it; once free, it is read.
+TEST(MessageScan, AMessageInUseStopsTheRunBeforeItAndThenEndsTheNextOne) {
+  const std::string in_use_note =
+      "talviren: BB3.MSG: in use by another program; the run stopped before it, and the next run "
+      "starts there\n";
+  struct in_use_case {
+    const char* what;
+    std::optional<std::string> stored;
+    fs_operation op;  // the call on BB3.MSG that fails
+    bool bb2_fresh;   // BB2.MSG empty and just written
+    std::string want_msgno, want_harvest;
+  };
+  const in_use_case cases[] = {
+      {"refused at the open", " 1 \r\n", op_open, false, " 3 \r\n", routes(1, 2)},
+      {"refused at the read", " 1 \r\n", op_read, false, " 3 \r\n", routes(1, 2)},
+      {"after a message still being written", " 1 \r\n", op_open, true, " 2 \r\n", routes(1, 1)},
+      {"on a first run", std::nullopt, op_open, false, " 3 \r\n", routes(1, 2)},
+  };
+  for (const auto& c : cases) {
+    harvest_station s;
+    if (c.stored) s.stored(*c.stored);
+    s.messages(1, 5);
+    if (c.bb2_fresh) s.message(2, {});
+    fault_plan busy{c.op, 1, EBUSY};
+    busy.persistent = true;
+    busy.only_on = "BB3.MSG";
+    if (c.bb2_fresh) g_now = std::time(nullptr);
+    install_fault_seam(busy);
+    process_result first = s.run();
+    g_now = 0;
+    EXPECT_EQ(first.status, 0) << c.what << ": " << first.out << first.err;
+    EXPECT_EQ(first.out, "") << c.what;
+    EXPECT_EQ(first.err, in_use_note) << c.what;
+    EXPECT_EQ(visible(s.msgno()), visible(c.want_msgno)) << c.what;
+    EXPECT_EQ(visible(s.lookup_in()), visible(c.want_harvest)) << c.what;
+    if (c.bb2_fresh) {
+      remove_fault_seam();
+      continue;
+    }
+    // The next run starts at it, in use still.
+    process_result second = s.run();
+    remove_fault_seam();
+    EXPECT_EQ(second.status, 1) << c.what;
+    const std::string at = c.op == op_open ? "line 70 of module TALVIREN at address 1A01:0046"
+                                           : "line 71 of module TALVIREN at address 1A01:0047";
+    EXPECT_EQ(visible(second.out), visible("\r\nPermission denied in " + at + "\r\n")) << c.what;
+    EXPECT_EQ(
+        second.err,
+        "talviren: BB3.MSG: in use by another program, as it was at the end of the last run\n")
+        << c.what;
+    EXPECT_EQ(visible(s.msgno()), visible(" 3 \r\n")) << c.what;
+    // Let go: read from there.
+    process_result third = s.run();
+    EXPECT_EQ(third.status, 0) << c.what;
+    EXPECT_EQ(third.err, "") << c.what;
+    EXPECT_EQ(visible(s.msgno()), visible(" 5 \r\n")) << c.what;
+    EXPECT_EQ(visible(s.lookup_in()), visible(routes(1, 2) + routes(3, 5))) << c.what;
+  }
 }
 
 // The number of the first call of `op` on `name` in a fault-free run of the station.
