@@ -53,7 +53,7 @@ TEST_F(Capture, AppendsTheFirstLineOfEachStationAndSaysWhenTheTableIsFull) {
   EXPECT_EQ(lines[0], first);
   EXPECT_EQ(lines[1], "R:240101/1200Z @:qx0abc.CA.USA.NA");
   EXPECT_EQ(lines.back(), "R:240101/1200Z @:QLAST");
-  EXPECT_EQ(table.keys, static_cast<size_t>(kHarvestTableFull));
+  EXPECT_EQ(table.keys.size(), static_cast<size_t>(kHarvestTableFull));
 }
 
 // The station of a route line is its BBS key: the up to 7 characters after its first "@", the
@@ -84,13 +84,13 @@ TEST_F(Capture, ALineHoldingAnLfIsNeitherRecordedNorWritten) {
   open_file("LOOKUP.IN", mode_output, kHarvestChannel);
   EXPECT_FALSE(
       capture_route_line(table, "R:930101/1200Z @:QX0ABC.CA.USA\nR:930101/1200Z @:QX0DEF"));
-  EXPECT_EQ(table.keys, 0u);
+  EXPECT_EQ(table.keys.size(), 0u);
   EXPECT_FALSE(capture_route_line(table, "R:930102/0000Z @:QX0ABC.TX.USA"));
   EXPECT_FALSE(capture_route_line(table, "R:930103/0000Z @:QX0ABC.NM.USA\n"));  // known already
   close_all();
   EXPECT_EQ(lines_of(contents("LOOKUP.IN")),
             std::vector<std::string>{"R:930102/0000Z @:QX0ABC.TX.USA"});
-  EXPECT_EQ(table.keys, 1u);
+  EXPECT_EQ(table.keys.size(), 1u);
 }
 
 TEST_F(Capture, OneLinePerStation) {
