@@ -7,7 +7,6 @@
 
 #include "failure.h"
 #include "file_system.h"
-#include "line_bytes.h"
 #include "name_index.h"
 #include "number.h"
 
@@ -25,6 +24,12 @@ constexpr int kLastChannel = 255;
 constexpr unsigned char kCtrlZ = 26;
 constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
+
+// The first byte in [p, e) below 27: the CR, LF, NUL and Ctrl-Z that end or break a line, and
+// the other control bytes (TAB ...), rare within a line. `e` when there is none.
+const unsigned char* first_control_byte(const unsigned char* p, const unsigned char* e) {
+  return std::find_if(p, e, [](unsigned char b) { return b < 27; });
+}
 
 struct channel {
   bool open = false;
@@ -555,8 +560,8 @@ void read_line_into(int number, Text& line) {
     // bytes, an LF too, belong to it.
     const unsigned char* p = c.buffer.data() + c.pos;
     const unsigned char* e = c.buffer.data() + c.len;
-    const unsigned char* q = first_control_byte(p, e);
-    while (q < e && *q != kCR && *q != 0 && *q != kCtrlZ) q = first_control_byte(q + 1, e);
+    const unsigned char* q =
+        std::find_if(p, e, [](unsigned char b) { return b == kCR || b == 0 || b == kCtrlZ; });
     if (q > p) {
       check_length(c, line, nuls, static_cast<size_t>(q - p));
       line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
