@@ -625,13 +625,6 @@ bool at_end(int number) {
 
 void write_line(int number, std::string_view t) {
   channel& c = writing_channel(number);
-  if (!c.line_to_end && c.buffer.size() - c.len >= t.size() + 2) {  // the usual case
-    std::memcpy(c.buffer.data() + c.len, t.data(), t.size());
-    c.len += t.size();
-    c.buffer[c.len++] = '\r';
-    c.buffer[c.len++] = '\n';
-    return;
-  }
   put_bytes(c, t.data(), t.size());
   put_bytes(c, "\r\n", 2);
 }
