@@ -44,8 +44,11 @@ unsigned char folded(char c) {
 // disregarded.
 int compare_folded(std::string_view a, std::string_view b) {
   const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i)
-    if (folded(a[i]) != folded(b[i])) return folded(a[i]) < folded(b[i]) ? -1 : 1;
+  for (size_t i = 0; i < common; ++i) {
+    if (a[i] == b[i]) continue;
+    const unsigned char x = folded(a[i]), y = folded(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
@@ -54,18 +57,15 @@ bool index_order(const entry& a, const entry& b) {
   return c != 0 ? c < 0 : a.spelling < b.spelling;
 }
 
-// The entries whose name equals `name` with letter case disregarded, in byte order.
+// The entries whose name equals `name` with letter case disregarded, in byte order: the first
+// found by halves, the others (rare: two files on a system that tells letter case apart) after it.
 std::span<entry> matches(std::string_view name) {
-  struct folded_order {
-    bool operator()(const entry& e, std::string_view n) const {
-      return compare_folded(e.spelling, n) < 0;
-    }
-    bool operator()(std::string_view n, const entry& e) const {
-      return compare_folded(n, e.spelling) < 0;
-    }
-  };
-  const auto [first, last] =
-      std::equal_range(g_index.entries.begin(), g_index.entries.end(), name, folded_order{});
+  std::vector<entry>& entries = g_index.entries;
+  const auto first = std::lower_bound(
+      entries.begin(), entries.end(), name,
+      [](const entry& e, std::string_view n) { return compare_folded(e.spelling, n) < 0; });
+  auto last = first;
+  while (last != entries.end() && compare_folded(last->spelling, name) == 0) ++last;
   return {first, last};
 }
 
