@@ -381,6 +381,9 @@ scan_result scan_messages(float stored_number, harvest_table& table) {
     note = "talviren: " + s.in_use_name +
            ": in use by another program; the run stopped before it, and the next run starts "
            "there\n";
+  if (s.how == scan_state::end::station_table_full)
+    note = "talviren: " + std::to_string(kHarvestTableFull) + " stations harvested, stopped at " +
+           message_file_name(s.last_message_number) + "; the next run goes on from there\n";
   if (note.empty()) note = renumbered_note(s);
   return {next, note};
 }

@@ -33,6 +33,11 @@ struct scan_result {
   // none at or after it (a station that renumbered its messages), one line that says so:
   //   "talviren: no message at or after BB12000.MSG, but BB1.MSG to BB40.MSG are below it:
   //   renumbered? delete MSGNO.FIL to read from the first"
+  // When the station table filled, where the scan stopped:
+  //   "talviren: 499 stations harvested, stopped at BB140.MSG; the next run goes on from there"
+  // When another program held a message open without sharing it, the scan stopped before it:
+  //   "talviren: BB3.MSG: in use by another program; the run stopped before it, and the next run
+  //   starts there"
   // "" otherwise.
   Text note;
 };

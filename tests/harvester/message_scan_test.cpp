@@ -1,6 +1,7 @@
 // Whole runs of the harvester, in-process, on small stations built in a temporary directory.
 #include "message_scan.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,10 +274,17 @@ TEST(MessageScan, FullTableEndsTheRunAndTheNextRunRereadsThatMessage) {
   s.message(1, first);
   s.message(2, second);
   s.message(3, {route("QX9ZZZ")});
-  EXPECT_EQ(s.run().status, 0);
+  const process_result full = s.run();
+  EXPECT_EQ(full.status, 0);
+  // Standard error says where it stopped.
+  EXPECT_EQ(full.err,
+            "talviren: 499 stations harvested, stopped at BB2.MSG; the next run goes on from "
+            "there\n");
   EXPECT_EQ(visible(s.msgno()), visible(" 2 \r\n"));
   EXPECT_EQ(s.lookup_in(), routes(1, 499));  // the 499th station ends it; no 500th
-  EXPECT_EQ(s.run().status, 0);
+  const process_result next = s.run();
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.err, "");
   EXPECT_EQ(s.lookup_in(), routes(1, 499) + routes(301, 550) + crlf({route("QX9ZZZ")}));
   EXPECT_EQ(visible(s.msgno()), visible(" 3 \r\n"));
 }
@@ -568,6 +576,10 @@ TEST(MessageScan, AMessageStillBeingWrittenIsReadAgainByTheNextRun) {
       // A share's clock may run a few minutes ahead of the station's.
       {"changed minutes ahead of the clock", "", bb3, -300, " 2 \r\n", {r3}},
       {"changed an hour ahead of the clock", "", bb3, -3600, " 4 \r\n", {r3}},
+      // The window is ten minutes either way, its ends outside it.
+      {"changed exactly ten minutes ago", "", bb3, 600, " 4 \r\n", {r3}},
+      {"changed exactly ten minutes ahead", "", bb3, -600, " 4 \r\n", {r3}},
+      {"changed a second less ahead", "", bb3, -599, " 2 \r\n", {r3}},
   };
   for (const auto& c : cases) {
     harvest_station s;
@@ -576,7 +588,12 @@ TEST(MessageScan, AMessageStillBeingWrittenIsReadAgainByTheNextRun) {
     write_file(s.msg("BB2.MSG"), c.bb2);
     write_file(s.msg("BB3.MSG"), c.bb3);
     s.messages(4, 4);
+    // The times set to the second, so that the window's ends are met exactly.
     const long long written = std::time(nullptr);
+    for (const char* name : {"BB2.MSG", "BB3.MSG"}) {
+      const timespec at[2] = {{written, 0}, {written, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, s.msg(name).c_str(), at, 0), 0);
+    }
     if (c.bb2_old) written_an_hour_ago(s.msg("BB2.MSG"));
     g_now = written + c.clock;
     process_result r = s.run();
