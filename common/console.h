@@ -43,6 +43,9 @@ void console_write_lines(const char* text);
 // the system's own programs take it.
 bool console_asks_for_help(const char* argument);
 
+// The system's command that copies a file, for a hint to the sysop: "cp", on Windows "copy".
+const char* console_copy_command();
+
 // `length` bytes to standard error, after what standard output holds; allocates nothing.
 void console_write_error_bytes(const char* bytes, unsigned long length);
 

@@ -16,6 +16,10 @@ bool console_asks_for_help(const char* argument) {
   return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
 }
 
+const char* console_copy_command() {
+  return "cp";
+}
+
 namespace {
 
 bool posix_error_is_console() {

@@ -34,6 +34,10 @@ bool console_asks_for_help(const char* argument) {
          std::strcmp(argument, "/?") == 0;
 }
 
+const char* console_copy_command() {
+  return "copy";
+}
+
 namespace {
 
 // Shift, Ctrl, Alt, the Windows keys and the lock keys alone are no key press to go on with.

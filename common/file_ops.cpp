@@ -142,3 +142,50 @@ void copy_file(const Text& from, const Text& to) {
   if (fs.unlink(target.spelling.c_str()) == 0) note_file_removed(target.spelling);
   fail_system_on(static_cast<int>(-r.error), r.reading ? source.spelling : target.spelling);
 }
+
+namespace {
+
+// Reads the file `name` through `block` (`size` bytes), handing what each read gave to `take`
+// until it returns false or the file ends; a failure to read or close it is raised on its name.
+template <typename Take>
+void read_blocks(const Text& name, char* block, unsigned long size, Take take) {
+  name_lookup found = look_up_name(name);
+  if (!found.exists) fail_on(kFileNotFound, found.spelling, ENOENT);
+  int fd = fs.open(found.spelling.c_str(), open_reading);
+  if (fd < 0) fail_system_on(-fd, found.spelling);
+  long error = 0;
+  for (;;) {
+    long got = fs.read(fd, block, size);
+    if (got <= 0) {
+      error = got;
+      break;
+    }
+    if (!take(block, static_cast<size_t>(got))) break;
+  }
+  int closed = fs.close(fd);
+  if (error == 0) error = closed;
+  if (error < 0) fail_system_on(static_cast<int>(-error), found.spelling);
+}
+
+}  // namespace
+
+std::string read_whole_file(const Text& name) {
+  std::string bytes;
+  std::vector<char> block(64 * 1024);
+  read_blocks(name, block.data(), block.size(), [&bytes](const char* data, size_t n) {
+    bytes.append(data, n);
+    return true;
+  });
+  return bytes;
+}
+
+bool file_holds_text(const Text& name) {
+  bool holds = false;
+  char block[512];  // most files answer with their first byte; no allocation for a run
+  read_blocks(name, block, sizeof block, [&holds](const char* data, size_t n) {
+    for (size_t i = 0; i < n && !holds; ++i)
+      holds = data[i] != '\r' && data[i] != '\n' && data[i] != '\x1a';
+    return !holds;
+  });
+  return holds;
+}

@@ -3,6 +3,8 @@
 // name it was on (see failure.h): `to` for a second name, "<from> -> <to>" for a replace.
 #pragma once
 
+#include <string>
+
 #include "text.h"
 
 // True when a file of that name is in the current directory now.
@@ -45,3 +47,12 @@ void take_permissions_of(const Text& model, const Text& name);
 // Puts file `from` in the place of file `to` in one atomic step (replacing it when it exists).
 // Raises "File not found" without `from`, the system's failure when the rename fails.
 void replace_file(const Text& from, const Text& to);
+
+// Every byte of the file `name`, as it stands, read whole (a repair run by hand may hold a file).
+// Raises "File not found" without it, "Path/File access error" for one that is not a regular
+// file, the system's failure otherwise.
+std::string read_whole_file(const Text& name);
+
+// True when the file `name` holds a byte other than CR, LF and Ctrl-Z, that is more than empty
+// lines; reads only as far as the first such byte. Fails as read_whole_file does.
+bool file_holds_text(const Text& name);

@@ -112,6 +112,34 @@ int run_check(const program& p) {
   return status;
 }
 
+// The line of a sort that failed: the run's line on standard error, allocating nothing.
+void sort_failed(const program& p, const Failure& failure) {
+  std::fflush(stdout);
+  char line[kLongestFailureLine];
+  console_write_error_bytes(line, format_failure_line(line, sizeof line, failure, p.executable));
+}
+
+int run_sort(const program& p) {
+  int saved_directory = save_working_directory();
+  int status = kExitUnreadable;
+  watch_for_interruptions();
+  try {
+    status = p.sort();
+    close_all();
+    stop_watching_for_interruptions();
+    note_late_interruption(p);
+  } catch (const Failure& failure) {
+    stop_watching_for_interruptions();
+    sort_failed(p, failure);
+  } catch (const std::bad_alloc&) {
+    stop_watching_for_interruptions();
+    sort_failed(p, Failure{kOutOfMemory, current_statement()});
+  }
+  reset_core_state();
+  restore_working_directory(saved_directory);
+  return status;
+}
+
 }  // namespace
 
 int run_program(const program& p, int argc, const char* const* argv) {
@@ -127,7 +155,9 @@ int run_program(const program& p, int argc, const char* const* argv) {
   }
   if (argc == 2 && p.check && std::strcmp(argv[1], "--check") == 0) return run_check(p);
   if (argc == 2 && p.dry_run && std::strcmp(argv[1], "--dry-run") == 0) return run_body(p, true);
-  std::fprintf(stderr, "usage: %s [--help | --version%s%s]  (a run takes no arguments)\n",
-               p.executable, p.check ? " | --check" : "", p.dry_run ? " | --dry-run" : "");
+  if (argc == 2 && p.sort && std::strcmp(argv[1], "--sort") == 0) return run_sort(p);
+  std::fprintf(stderr, "usage: %s [--help | --version%s%s%s]  (a run takes no arguments)\n",
+               p.executable, p.check ? " | --check" : "", p.dry_run ? " | --dry-run" : "",
+               p.sort ? " | --sort" : "");
   return kExitUsage;
 }

@@ -28,6 +28,8 @@ struct program {
   // The body of "--dry-run", returning its exit status; a failure it lets out is one a run
   // would meet there too. nullptr for a program without one.
   int (*dry_run)() = nullptr;
+  // The body of "--sort", returning its exit status; nullptr for a program without one.
+  int (*sort)() = nullptr;
 };
 
 // Exit statuses.
@@ -46,7 +48,9 @@ constexpr int kExitUnreadable = 2;  // "--check": its file could not be read
 // A program with a dry run takes "--dry-run" alone: the dry run, its exit status, tidied up as a
 // run; a failure it lets out ends it as a run's does (report, line on standard error, 1), then
 // "dry run: a run would fail here; nothing was changed" on standard output, with no wait for a
-// key.
+// key. A program with a sort takes "--sort" alone: the sort, its exit status, tidied up as a
+// check, watching for requests to stop as a run does; a failure it lets out (one it stopped at
+// too) gives the run's line on standard error and 2, with no report and no wait for a key.
 int run_program(const program& p, int argc, const char* const* argv);
 
 // The version both programs print, as the build declares it.

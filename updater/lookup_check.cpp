@@ -34,16 +34,6 @@ std::string quoted(std::string_view t) {
   return "\"" + shown(t) + "\"";
 }
 
-std::string layout_problem(std::string_view line) {
-  const record_layout_fault fault = record_layout_fault_of(line);
-  if (fault.column == 0) return std::string();
-  const std::string column = std::to_string(fault.column);
-  if (static_cast<size_t>(fault.column) > line.size())
-    return "not a lookup record: it ends before column " + column + ", which should be " +
-           fault.expected;
-  return "not a lookup record: column " + column + " should be " + fault.expected;
-}
-
 // Repeated calls, in constant memory. A call is its whole call field (call_field_of), as the merge
 // compares calls. Characters 3 to 6, the ordering key, are part of it, so in a file in order every
 // line of one call stands in the one stretch of lines that share its key; within a stretch a call
@@ -134,7 +124,7 @@ void check_lines(check& c) {
       report(c, c.lines, "holds a NUL byte, which a run drops");
     else if (line.empty())
       report(c, c.lines, "empty line");
-    else if (std::string problem = layout_problem(line); !problem.empty())
+    else if (std::string problem = record_layout_problem(line); !problem.empty())
       report(c, c.lines, problem);
     if (line.empty()) continue;
 

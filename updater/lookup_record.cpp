@@ -67,3 +67,13 @@ record_layout_fault record_layout_fault_of(std::string_view line) {
     return {static_cast<int>(width + 7), "the \".\" that begins the address"};
   return {0, ""};
 }
+
+std::string record_layout_problem(std::string_view line) {
+  const record_layout_fault fault = record_layout_fault_of(line);
+  if (fault.column == 0) return std::string();
+  const std::string column = std::to_string(fault.column);
+  if (static_cast<size_t>(fault.column) > line.size())
+    return "not a lookup record: it ends before column " + column + ", which should be " +
+           fault.expected;
+  return "not a lookup record: column " + column + " should be " + fault.expected;
+}

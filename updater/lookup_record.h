@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "channel.h"
@@ -109,3 +110,8 @@ struct record_layout_fault {
   const char* expected;  // "a blank", ...
 };
 record_layout_fault record_layout_fault_of(std::string_view line);
+
+// What --check and --sort say of a line that departs from the layout, "" for a record:
+//   "not a lookup record: column 12 should be a blank"
+//   "not a lookup record: it ends before column 13, which should be ..."
+std::string record_layout_problem(std::string_view line);

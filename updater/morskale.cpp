@@ -14,6 +14,8 @@
 #include "interruption.h"
 #include "lookup_check.h"
 #include "lookup_merge.h"
+#include "lookup_sort.h"
+#include "missing_lookup_file.h"
 #include "report_words.h"
 #include "rotation.h"
 #include "run_lock.h"
@@ -35,7 +37,7 @@ enum statement : int {
 
 // The usage text, in two pieces around the words for where the dry run's scratch files go.
 const char kUsageBeforeScratch[] =
-    "usage: morskale [--help | --version | --check | --dry-run]\n"
+    "usage: morskale [--help | --version | --check | --dry-run | --sort]\n"
     "\n"
     "Merges the route lines that talviren harvested into the station's lookup file.\n"
     "Run without arguments from the directory that holds MORSKALE.INI; its first line names\n"
@@ -49,6 +51,13 @@ const char kUsageBeforeScratch[] =
     "per problem (a line out of order, a call on more than one line, a line that is not a\n"
     "lookup record), then a summary; exit status 0 without a problem, 1 with any, 2 when the\n"
     "file cannot be read.\n"
+    "\n"
+    "--sort rewrites HLOOKUP.BB in the lookup file's order with each call once, under the run\n"
+    "lock and through HLOOKUP.NEW (HLOOKUP.OLD is then the file before): it keeps a call's\n"
+    "first line and prints \"- <line>  (repeats the call of line N)\" for each other, then a\n"
+    "summary. It drops a UTF-8 byte-order mark and empty lines and takes LF or CR line ends;\n"
+    "it refuses UTF-16 and lines that are not lookup records, changing nothing. Exit status 0\n"
+    "when sorted or in order already, 1 when refused, 2 when a file cannot be read or written.\n"
     "\n"
     "--dry-run does what a run does up to the rotation, on the station's files and under its\n"
     "run lock, but writes nothing there: it prints each record a run would append to\n"
@@ -93,6 +102,7 @@ void take_in_and_merge(merge_outcome& m, const run_files& files) {
   at_statement(st_take_in_harvest);
   stop_if_interrupted();
   check_lookup_files_replaceable();
+  refuse_empty_lookup_file_beside_backup();
   if (!files.dry_run) remove_crash_leftovers(files);
   prepare_harvest(files);
   take_in_harvest(m.table, files, m.intake);
@@ -184,7 +194,7 @@ int morskale_main(int argc, const char* const* argv) {
   static const std::string kUsage =
       std::string(kUsageBeforeScratch) + scratch_directory_words() + kUsageAfterScratch;
   static const program kMorskale = {
-      "MORSKALE",         "morskale",        0x2B02,        false, kUsage.c_str(),
-      update_lookup_file, check_lookup_file, dry_run_update};
+      "MORSKALE",         "morskale",        0x2B02,         false,           kUsage.c_str(),
+      update_lookup_file, check_lookup_file, dry_run_update, sort_lookup_file};
   return run_program(kMorskale, argc, argv);
 }

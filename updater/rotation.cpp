@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "channel.h"
 #include "command.h"
@@ -98,10 +99,10 @@ void delete_then_rename(const run_files& files) {
 // its own and then takes the place of the old backup, so "HLOOKUP.OLD" is at every moment the
 // old backup or the new one, whole; and it is on stable storage with its name before the new
 // file takes the old one's place.
-// Without an old backup, the command that would delete it says there is none ("File not found",
-// as on a station's first run).
-void make_backup(const run_files& files) {
-  if (!file_present("HLOOKUP.OLD")) run_command("DEL HLOOKUP.OLD");
+// Without an old backup, and with `say_no_backup`, the command that would delete it says there is
+// none ("File not found", as on a station's first run).
+void make_backup(const run_files& files, bool say_no_backup) {
+  if (say_no_backup && !file_present("HLOOKUP.OLD")) run_command("DEL HLOOKUP.OLD");
   if (!link_file("HLOOKUP.BB", files.new_backup)) copy_file("HLOOKUP.BB", files.new_backup);
   try {
     put_backup_in_place(files);
@@ -119,8 +120,9 @@ void make_backup(const run_files& files) {
 
 }  // namespace
 
-void check_lookup_files_replaceable() {
+void check_lookup_files_replaceable(bool with_harvest) {
   for (const char* name : {"HLOOKUP.BB", "HLOOKUP.OLD", "LOOKUP.IN"}) {
+    if (!with_harvest && std::string_view(name) == "LOOKUP.IN") continue;
     const name_lookup found = look_up_name(name);
     if (!found.exists) continue;
     const int r = fs.check_replaceable(found.spelling.c_str());
@@ -152,13 +154,17 @@ void discard_new_lookup_file(const run_files& files) {
   }
 }
 
-void rotate_lookup_files(const run_files& files, bool lines_left, bool& replaced) {
+void put_new_lookup_file_in_place(const run_files& files, bool& replaced, bool say_no_backup) {
   take_permissions_of("HLOOKUP.BB", files.new_lookup);
-  if (lines_left) take_permissions_of("LOOKUP.IN", files.unread_lines);
-  make_backup(files);
+  make_backup(files, say_no_backup);
   if (!replace_lookup_file(files)) delete_then_rename(files);
   replaced = true;
   sync_current_directory();
+}
+
+void rotate_lookup_files(const run_files& files, bool lines_left, bool& replaced) {
+  if (lines_left) take_permissions_of("LOOKUP.IN", files.unread_lines);
+  put_new_lookup_file_in_place(files, replaced, true);
   if (lines_left)
     replace_file(files.unread_lines, "LOOKUP.IN");
   else

@@ -33,8 +33,9 @@
 // Ends the run, changing nothing, when the system shows beforehand that "HLOOKUP.BB",
 // "HLOOKUP.OLD" or "LOOKUP.IN" could not be deleted or replaced: "Permission denied" for one that
 // is read-only or in use by another program, "Path/File access error" for a directory. A run and a
-// dry run call it before they write anything.
-void check_lookup_files_replaceable();
+// dry run call it before they write anything; a sort, which leaves the harvest alone, passes
+// `with_harvest` false.
+void check_lookup_files_replaceable(bool with_harvest = true);
 
 // Deletes the backup in the making ("HLOOKUP.TMP") and the log written afresh ("NEWADR.TMP")
 // that a crash left; a run calls it before it writes anything. Raises the system's failure.
@@ -49,6 +50,15 @@ void discard_unread_lines(const run_files& files);
 // for the sysop to rename (a file system without an atomic replace). A failure to delete it is
 // left to the next run, which makes it afresh.
 void discard_new_lookup_file(const run_files& files);
+
+// Puts the synced and closed new lookup file (`files.new_lookup`) in the place of "HLOOKUP.BB",
+// keeping the file before as "HLOOKUP.OLD": gives it the permissions of "HLOOKUP.BB", makes the
+// backup (a second name, or a synced copy) and puts it in the place of "HLOOKUP.OLD" (when there
+// is none, with `say_no_backup` "DEL HLOOKUP.OLD", which says "File not found"), replaces
+// "HLOOKUP.BB", then syncs the directory. Fails as rotate_lookup_files does when the new lookup
+// file did not take its place, "HLOOKUP.BB" then the old lookup file; sets `replaced` once it
+// has. Touches neither the harvest nor the log (--sort uses it alone).
+void put_new_lookup_file_in_place(const run_files& files, bool& replaced, bool say_no_backup);
 
 // Rotates, once finish_merge has brought the new lookup file and the log to stable storage and
 // closed them: gives the new lookup file (and the unread lines) the permissions of the files they

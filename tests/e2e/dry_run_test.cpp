@@ -484,9 +484,10 @@ TEST(DryRun, TheOptionStandsAloneAndHelpTellsOfIt) {
                                                {"--DRY-RUN"}}) {
     process_result r = run_process(MORSKALE_PATH, args, s.home());
     EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_EQ(r.err,
-              "usage: morskale [--help | --version | --check | --dry-run]  (a run takes no "
-              "arguments)\n")
+    EXPECT_EQ(
+        r.err,
+        "usage: morskale [--help | --version | --check | --dry-run | --sort]  (a run takes no "
+        "arguments)\n")
         << args[0];
   }
   EXPECT_NE(run_process(MORSKALE_PATH, {"--help"}, s.home()).out.find("--dry-run does"),

@@ -26,7 +26,7 @@ struct program_case {
 const program_case kPrograms[] = {
     {"talviren", TALVIREN_PATH, " in line 10 of module TALVIREN at address ", "--help | --version"},
     {"morskale", MORSKALE_PATH, " in module MORSKALE at address ",
-     "--help | --version | --check | --dry-run"},
+     "--help | --version | --check | --dry-run | --sort"},
 };
 
 std::string report_pattern(const program_case& p, const std::string& message) {

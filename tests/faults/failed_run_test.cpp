@@ -121,7 +121,8 @@ const failed_case kFailedCases[] = {
      0,
      0,
      "\r\nFile not found in module MORSKALE at address 2B02:0032\r\n",
-     "morskale: HLOOKUP.BB: No such file or directory (HLOOKUP.OLD is the last lookup file)\n",
+     "morskale: HLOOKUP.BB: No such file or directory (HLOOKUP.OLD is the last lookup file: cp "
+     "HLOOKUP.OLD HLOOKUP.BB to go on from it, or delete HLOOKUP.OLD to start anew)\n",
      {},
      false},
     {"an HLOOKUP.OLD that cannot be deleted, found before anything is written",

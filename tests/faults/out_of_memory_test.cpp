@@ -86,8 +86,8 @@ TEST(OutOfMemory, EndsTheRunWithTheReportAndKeepsTheStationsFiles) {
        "\r\nOut of memory in line 50 of module TALVIREN at address 1A01:0032\r\n"},
       {"morskale, taking in the harvest", morskale_main, "MORSKALE.INI", 4096,
        "\r\nOut of memory in module MORSKALE at address 2B02:001E\r\n"},
-      // Once the lookup file is open, the new lookup file's channel cannot get its buffer.
-      {"morskale, merging", morskale_main, "HLOOKUP.BB", 4096,
+      // Once the merge has looked at the log's end, its channels cannot get their buffers.
+      {"morskale, merging", morskale_main, "NEWADR.IN", 4096,
        "\r\nOut of memory in module MORSKALE at address 2B02:0032\r\n"},
   };
   for (const auto& c : cases) {

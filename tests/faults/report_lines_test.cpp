@@ -112,7 +112,8 @@ const documented_case kDocumentedCases[] = {
      },
      "\r\nFile not found in module MORSKALE at address 2B02:0032\r\n",
      err("morskale: HLOOKUP.BB: No such file or directory (HLOOKUP.OLD is the last lookup "
-         "file)\n")},
+         "file: cp HLOOKUP.OLD HLOOKUP.BB to go on from it, or delete HLOOKUP.OLD to start "
+         "anew)\n")},
     {"reliability.md: a full disk", morskale_main, nothing,
      "\r\nDisk full in module MORSKALE at address 2B02:003C\r\n",
      err("morskale: HLOOKUP.NEW: No space left on device\n"), op_write, "HLOOKUP.NEW", 1, ENOSPC},
@@ -122,7 +123,7 @@ const documented_case kDocumentedCases[] = {
      op_open, nullptr, 1, 0, true},
     {"reliability.md: a disk error", morskale_main, nothing,
      "\r\nDisk-media error in module MORSKALE at address 2B02:0032\r\n",
-     err("morskale: HLOOKUP.BB: Input/output error\n"), op_read, "HLOOKUP.BB", 1, EIO},
+     err("morskale: HLOOKUP.BB: Input/output error\n"), op_read, "HLOOKUP.BB", 2, EIO},
     {"reliability.md: refused access", morskale_main, nothing,
      "\r\nPermission denied in module MORSKALE at address 2B02:001E\r\n",
      err("morskale: LOOKUP.IN: Permission denied\n"), op_open, "LOOKUP.IN", 1, EACCES},

@@ -288,7 +288,9 @@ TEST(Check, UnreadableFilesEndWithStatusTwo) {
        "morskale: HLOOKUP.BB: No such file or directory (a new station starts with an empty "
        "HLOOKUP.BB)\n"},
       {"no HLOOKUP.BB, but an hlookup.old", true, false,
-       "morskale: HLOOKUP.BB: No such file or directory (hlookup.old is the last lookup file)\n",
+       "morskale: HLOOKUP.BB: No such file or directory (hlookup.old is the last lookup file: cp "
+       "hlookup.old "
+       "HLOOKUP.BB to go on from it, or delete hlookup.old to start anew)\n",
        true},
       {"HLOOKUP.BB a directory", true, true, "morskale: HLOOKUP.BB: Path/File access error\n"},
       {"no MORSKALE.INI", false, false, "morskale: MORSKALE.INI: File not found\n"},
@@ -322,7 +324,7 @@ TEST(Check, ArgumentsAroundIt) {
        {"--check", "--check"},
        2,
        "",
-       "usage: morskale [--help | --version | --check | --dry-run]"},
+       "usage: morskale [--help | --version | --check | --dry-run | --sort]"},
       {MORSKALE_PATH, {"--check", "extra"}, 2, "", "usage: morskale"},
       {MORSKALE_PATH, {"--CHECK"}, 2, "", "usage: morskale"},
       {MORSKALE_PATH, {"--help"}, 0, "--check reads HLOOKUP.BB", ""},
