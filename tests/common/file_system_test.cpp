@@ -191,6 +191,25 @@ TEST_F(RealFileSystem, WhatKeepsAFileFromBeingReplaced) {
   EXPECT_EQ(failure_message(failure_from_system_error(EBUSY)), std::string("Permission denied"));
   EXPECT_EQ(real().check_replaceable("F"), 0);
   EXPECT_EQ(contents("F"), "x\r\n");
+  // A file with the read-only attribute is neither appended to, nor replaced, nor deleted: each
+  // is refused as a write to it is, "Permission denied", and the file keeps its bytes and its
+  // attribute. It may still be read.
+  put("G", "new\r\n");
+  stdfs::permissions(root_ / "F", stdfs::perms::owner_write, stdfs::perm_options::remove);
+  EXPECT_EQ(real().open("F", open_updating), -EACCES);
+  EXPECT_EQ(real().rename("G", "F"), -EACCES);
+  EXPECT_EQ(real().unlink("F"), -EACCES);
+  EXPECT_EQ(failure_message(failure_from_system_error(EACCES)), std::string("Permission denied"));
+  int fd = real().open("F", open_reading);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_all(fd), "x\r\n");
+  EXPECT_EQ(real().close(fd), 0);
+  EXPECT_EQ(contents("G"), "new\r\n");
+  EXPECT_EQ(GetFileAttributesW((root_ / "F").wstring().c_str()) & FILE_ATTRIBUTE_READONLY,
+            DWORD{FILE_ATTRIBUTE_READONLY});
+  stdfs::permissions(root_ / "F", stdfs::perms::owner_write, stdfs::perm_options::add);
+  EXPECT_EQ(real().rename("G", "F"), 0);
+  EXPECT_EQ(contents("F"), "new\r\n");
 #else
   stdfs::create_symlink("D", root_ / "LD");  // a link is deleted as a file is
   EXPECT_EQ(real().check_replaceable("LD"), 0);
@@ -205,6 +224,37 @@ TEST_F(RealFileSystem, WhatKeepsAFileFromBeingReplaced) {
   }
   stdfs::permissions(root_ / "R", stdfs::perms::owner_all);
 #endif
+}
+
+// A file's permission bits, owner and group, and setting them on an open file. Windows keeps none
+// of them in this form: every file shows zeros, and setting them changes nothing.
+TEST_F(RealFileSystem, PermissionsOwnerAndGroup) {
+  file_permissions p;
+  EXPECT_EQ(real().permissions("X", &p), -ENOENT);
+  ASSERT_EQ(real().permissions("F", &p), 0);
+  int fd = real().open("F", open_reading);
+  ASSERT_GE(fd, 0);
+#ifdef _WIN32
+  EXPECT_EQ(p.mode, 0u);
+  EXPECT_EQ(real().set_mode(fd, 0640), 0);
+  EXPECT_EQ(real().set_owner(fd, 1, 2), 0);
+  ASSERT_EQ(real().permissions("F", &p), 0);
+  EXPECT_EQ(p.mode, 0u);
+  EXPECT_EQ(p.owner, 0);
+#else
+  struct stat st;
+  ASSERT_EQ(::stat("F", &st), 0);
+  EXPECT_EQ(p.mode, static_cast<unsigned>(st.st_mode) & 07777u);
+  EXPECT_EQ(p.owner, static_cast<long long>(st.st_uid));
+  EXPECT_EQ(p.group, static_cast<long long>(st.st_gid));
+  EXPECT_EQ(real().set_mode(fd, 0604), 0);  // through a descriptor opened for reading
+  EXPECT_EQ(real().set_owner(fd, -1, -1), 0);
+  ASSERT_EQ(real().permissions("F", &p), 0);
+  EXPECT_EQ(p.mode, 0604u);
+  EXPECT_EQ(p.owner, static_cast<long long>(st.st_uid));
+#endif
+  EXPECT_EQ(real().close(fd), 0);
+  EXPECT_EQ(contents("F"), "x\r\n");
 }
 
 // Renames and deletes act as POSIX rename and unlink do; the commands above decide whether a

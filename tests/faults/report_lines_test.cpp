@@ -162,6 +162,17 @@ const documented_case kDocumentedCases[] = {
      "\r\nPermission denied in module MORSKALE at address 2B02:001E\r\n",
      err("morskale: HLOOKUP.OLD: read-only, so the run may not replace or delete it\n"), op_check,
      "HLOOKUP.OLD", 1, EROFS},
+    {"README.txt: a read-only LOOKUP.IN on Windows, at the update", morskale_main, nothing,
+     "\r\nPermission denied in module MORSKALE at address 2B02:001E\r\n",
+     err("morskale: LOOKUP.IN: read-only, so the run may not replace or delete it\n"), op_check,
+     "LOOKUP.IN", 1, EROFS},
+    // The Windows seam refuses to open a file with the read-only attribute for appending.
+    {"README.txt: a read-only LOOKUP.IN on Windows, at the harvest", talviren_main, nothing,
+     "\r\nPermission denied in line 40 of module TALVIREN at address 1A01:0028\r\n",
+     err("talviren: LOOKUP.IN: Permission denied\n"), op_open, "LOOKUP.IN", 1, EACCES},
+    {"README.txt: a read-only MSGNO.FIL on Windows", talviren_main, nothing,
+     "\r\nPermission denied in line 30 of module TALVIREN at address 1A01:001E\r\n",
+     err("talviren: MSGNO.FIL: Permission denied\n"), op_open, "MSGNO.FIL", 1, EACCES},
     {"reliability.md, morskale.1: HLOOKUP.BB held by another program at the rotation",
      morskale_main, nothing, "\r\nPermission denied in module MORSKALE at address 2B02:003C\r\n",
      err(std::string(kDelComplaint) +
@@ -178,8 +189,8 @@ const documented_case kDocumentedCases[] = {
      [](const report_station& s) {
        return std::string(kDelComplaint) + "morskale: " + s.msgs() + ": Input/output error\n";
      },
-     // The first sync of the directory brings the name of the NEWADR.IN the run created to the
-     // disk; the second follows the replace.
+     // The first sync of the directory follows the backup's taking its place (and brings the
+     // name of the NEWADR.IN the run created to the disk); the second follows the replace.
      op_sync, ".", 2, EIO},
     {"reliability.md: LOOKUP.IN cannot be replaced by the unread lines", morskale_main,
      [](report_station& s) { write_file(s.msg("LOOKUP.IN"), crlf(numbered(510))); },
