@@ -22,6 +22,7 @@ struct check {
   std::string name;  // the lookup file's name as spelled on disk
   uint64_t lines = 0;
   uint64_t problems = 0;
+  bool sortable = false;  // a line out of order or a repeated call: what --sort puts right
 };
 
 void report(check& c, uint64_t line, const std::string& what) {
@@ -129,17 +130,21 @@ void check_lines(check& c) {
     if (line.empty()) continue;
 
     const uint64_t key = ordering_key_code(line);
-    if (keyed_before && key < previous_key)
+    if (keyed_before && key < previous_key) {
+      c.sortable = true;
       report(c, c.lines,
              "out of order: its ordering key " + quoted(text_mid_view(line, 3, 4)) +
                  " orders before " + quoted(previous_key_text) + " of line " +
                  std::to_string(previous_line));
+    }
     if (!keyed_before || key != previous_key) repeats.stretch_start = c.lines;
     if (line.size() >= 6) {
-      if (uint64_t first = repeats.earlier_line_of_call(line, c.lines))
+      if (uint64_t first = repeats.earlier_line_of_call(line, c.lines)) {
+        c.sortable = true;
         report(c, c.lines,
                "repeats the call " + quoted(call_field_of(line)) + " of line " +
                    std::to_string(first));
+      }
     }
     keyed_before = true;
     previous_key = key;
@@ -200,8 +205,10 @@ int check_lookup_file() {
                  failure_message(failure.number));
     return kCheckUnreadable;
   }
-  std::printf("%s: %s, %s\n", shown_name(c.name).c_str(), counted(c.lines, "line", "lines").c_str(),
-              counted(c.problems, "problem", "problems").c_str());
+  std::printf("%s: %s, %s%s\n", shown_name(c.name).c_str(),
+              counted(c.lines, "line", "lines").c_str(),
+              counted(c.problems, "problem", "problems").c_str(),
+              c.sortable ? " (morskale --sort puts the order and repeated calls right)" : "");
   if (!standard_output_written()) return kOutputNotWritten;
   return c.problems == 0 ? kCheckClean : kCheckProblems;
 }

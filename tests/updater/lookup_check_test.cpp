@@ -22,6 +22,7 @@ struct check_case {
 };
 
 const std::string kNotALine = "not a lookup record: ";
+const std::string kSortHint = " (morskale --sort puts the order and repeated calls right)";
 const std::string kDot = "the \".\" that begins the address";
 
 const check_case kCases[] = {
@@ -40,12 +41,12 @@ const check_case kCases[] = {
     {"a line out of order",
      crlf({A0, C1, B0, D2}),
      {"HLOOKUP.BB:3: out of order: its ordering key \"0BBB\" orders before \"1CCC\" of line 2",
-      "HLOOKUP.BB: 4 lines, 1 problem"},
+      "HLOOKUP.BB: 4 lines, 1 problem" + kSortHint},
      1},
     {"a blank orders before a letter: two-letter suffix first",
      crlf({rec("QX0AAB", ".CA.USA.NA"), rec("QX0AA ", ".CA.USA.NA")}),
      {"HLOOKUP.BB:2: out of order: its ordering key \"0AA \" orders before \"0AAB\" of line 1",
-      "HLOOKUP.BB: 2 lines, 1 problem"},
+      "HLOOKUP.BB: 2 lines, 1 problem" + kSortHint},
      1},
     {"equal keys need no order in their first two characters",
      crlf({QA0, A0, B0}),
@@ -54,29 +55,31 @@ const check_case kCases[] = {
     {"a line far out of place is reported once, on the line after it",
      crlf({A0, E9, B0, C1, D2}),
      {"HLOOKUP.BB:3: out of order: its ordering key \"0BBB\" orders before \"9EEE\" of line 2",
-      "HLOOKUP.BB: 5 lines, 1 problem"},
+      "HLOOKUP.BB: 5 lines, 1 problem" + kSortHint},
      1},
     {"control bytes in a key are shown",
      crlf({E9, "QX\t\t\t\t      .CA.USA.NA"}),
      {"HLOOKUP.BB:2: out of order: its ordering key \"<09><09><09><09>\" orders before \"9EEE\" "
       "of line 1",
-      "HLOOKUP.BB: 2 lines, 1 problem"},
+      "HLOOKUP.BB: 2 lines, 1 problem" + kSortHint},
      1},
 
     // Repeated calls.
     {"a call on two lines",
      crlf({A0, rec(" Q0AAA", ".#NOCAL.CA.USA.NA"), B0}),
-     {"HLOOKUP.BB:2: repeats the call \" Q0AAA\" of line 1", "HLOOKUP.BB: 3 lines, 1 problem"},
+     {"HLOOKUP.BB:2: repeats the call \" Q0AAA\" of line 1",
+      "HLOOKUP.BB: 3 lines, 1 problem" + kSortHint},
      1},
     {"every later line names the first",
      crlf({A0, QA0, A0, A0, B0}),
      {"HLOOKUP.BB:3: repeats the call \" Q0AAA\" of line 1",
-      "HLOOKUP.BB:4: repeats the call \" Q0AAA\" of line 1", "HLOOKUP.BB: 5 lines, 2 problems"},
+      "HLOOKUP.BB:4: repeats the call \" Q0AAA\" of line 1",
+      "HLOOKUP.BB: 5 lines, 2 problems" + kSortHint},
      1},
     {"a repeat after lines of another key is found in a file out of order only as the order",
      crlf({A0, C1, A0}),
      {"HLOOKUP.BB:3: out of order: its ordering key \"0AAA\" orders before \"1CCC\" of line 2",
-      "HLOOKUP.BB: 3 lines, 1 problem"},
+      "HLOOKUP.BB: 3 lines, 1 problem" + kSortHint},
      1},
     // A call is its whole call field, the seventh character of the wide field included.
     {"wide call twins and the call they begin are three calls",
@@ -87,12 +90,13 @@ const check_case kCases[] = {
     {"a wide call on two lines",
      crlf(
          {rec(" N0CALL", ".TX.USA.NA"), rec(" N0CAL", ".TX.USA.NA"), rec(" N0CALL", ".OK.USA.NA")}),
-     {"HLOOKUP.BB:3: repeats the call \" N0CALL\" of line 1", "HLOOKUP.BB: 3 lines, 1 problem"},
+     {"HLOOKUP.BB:3: repeats the call \" N0CALL\" of line 1",
+      "HLOOKUP.BB: 3 lines, 1 problem" + kSortHint},
      1},
     {"an empty line does not end a stretch of one key",
      crlf({A0, "", A0}),
      {"HLOOKUP.BB:2: empty line", "HLOOKUP.BB:3: repeats the call \" Q0AAA\" of line 1",
-      "HLOOKUP.BB: 3 lines, 2 problems"},
+      "HLOOKUP.BB: 3 lines, 2 problems" + kSortHint},
      1},
 
     // Lines that are not lookup records.
@@ -184,7 +188,7 @@ TEST(Check, MoreWideCallsOfOneKeyThanItsTableHolds) {
             std::vector<std::string>{"HLOOKUP.BB:" + std::to_string(calls + 1) +
                                      ": repeats the call \"" + wide_call(0) + "\" of line 1"});
   EXPECT_TRUE(r.out.ends_with("HLOOKUP.BB: " + std::to_string(calls + 1) + " lines, " +
-                              std::to_string(calls + 2) + " problems\n"))
+                              std::to_string(calls + 2) + " problems" + kSortHint + "\n"))
       << r.out.substr(r.out.size() - 200);
 }
 
@@ -215,7 +219,7 @@ TEST(Check, LowerCaseFileName) {
   process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, joined({"hlookup.bb:2: repeats the call \" Q0AAA\" of line 1",
-                           "hlookup.bb: 2 lines, 1 problem"}));
+                           "hlookup.bb: 2 lines, 1 problem" + kSortHint}));
   EXPECT_EQ(list_dir(s.msgs()), std::vector<std::string>{"hlookup.bb"});
 }
 
