@@ -651,13 +651,13 @@ void check_no_leftovers(const files& start, const files& after, const files& now
         << where << "leftover: " << name << " is there, which no fault-free run leaves";
 }
 
-// Whether `state` holds what `want` holds in every file but those of `except`.
-bool same_files_but(const files& state, const files& want, const std::set<std::string>& except) {
+// Whether `now` holds what `want` holds in every file but those of `except`.
+bool same_files_but(const files& now, const files& want, const std::set<std::string>& except) {
   std::set<std::string> names;
-  for (const auto& [name, bytes] : state) names.insert(name);
+  for (const auto& [name, bytes] : now) names.insert(name);
   for (const auto& [name, bytes] : want) names.insert(name);
   for (const std::string& name : names)
-    if (!except.count(name) && get(state, name) != get(want, name)) return false;
+    if (!except.count(name) && get(now, name) != get(want, name)) return false;
   return true;
 }
 

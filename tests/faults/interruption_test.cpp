@@ -32,7 +32,7 @@ std::string rec(const std::string& call6, const std::string& address) {
 std::vector<std::string> records(int count) {
   std::vector<std::string> v;
   for (int n = 0; n < count; ++n) {
-    char call[8];
+    char call[16];
     std::snprintf(call, sizeof call, " Q%04d", n);
     v.push_back(rec(call, ".CA.USA.NA"));
   }
