@@ -59,6 +59,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -929,6 +930,71 @@ TEST(update_faults, PuttingBackALogWhoseCtrlZWasWrittenOverLeavesTheOldLogOrTheN
         const auto log = get(now, "NEWADR.IN");
         found.expect(log == get(start, "NEWADR.IN") || log == written)
             << where << "NEWADR.IN is neither the old log nor the failed run's " << shown(log);
+      },
+      f);
+  report(f);
+}
+
+// --- the sort's walk ---
+
+int sort_main(int, const char* const*) {
+  const char* const args[] = {"morskale", "--sort"};
+  return morskale_main(2, args);
+}
+
+// The small station with its lookup file out of order: a stretch of it backwards, a call
+// repeated at the end.
+files unsorted_station() {
+  files f = small_update_station();
+  std::vector<std::string> lookup = lookup_records();
+  std::reverse(lookup.begin() + 100, lookup.begin() + 200);
+  lookup.push_back(rec(lookup_call(0, 5), ".OR.USA.NA"));
+  f["HLOOKUP.BB"] = crlf(lookup);
+  return f;
+}
+
+// Whatever a fault does to a sort, HLOOKUP.BB is the file before or the sorted one, whole, and
+// HLOOKUP.OLD the file before once it is sorted; the harvest and the log are never touched; a
+// failure says so with status 2; and one more sort ends where a fault-free one does.
+TEST(sort_faults, WalkASortOfAFileOutOfOrder) {
+  quiet_stderr quiet;
+  const files start = unsorted_station();
+  walk_station ref(start);
+  const counted_run counted = run_counted(sort_main, ref.home());
+  ASSERT_EQ(counted.result.status, 0) << counted.result.out;
+  const files sorted = ref.now();
+  const auto original = get(start, "HLOOKUP.BB");
+  const auto result = get(sorted, "HLOOKUP.BB");
+  ASSERT_NE(original, result);
+  ASSERT_EQ(get(sorted, "HLOOKUP.OLD"), original);
+  std::set<uint64_t> rerun;
+  findings f;
+  const program_walk walk{"sort", sort_main, start, counted};
+  walk_program(
+      walk, {},
+      [&](walk_station& s, const ending& e, fs_operation, const std::string&,
+          const std::string& where, findings& found) {
+        const files now = s.now();
+        const auto bb = get(now, "HLOOKUP.BB");
+        const auto old = get(now, "HLOOKUP.OLD");
+        found.expect(bb == original || bb == result)
+            << where << "HLOOKUP.BB is neither the file before nor the sorted one " << shown(bb);
+        found.expect(bb == original || old == original)
+            << where << "sorted, but HLOOKUP.OLD is not the file before " << shown(old);
+        found.expect(old == get(start, "HLOOKUP.OLD") || old == original)
+            << where << "HLOOKUP.OLD is " << shown(old);
+        for (const char* name : {"LOOKUP.IN", "NEWADR.IN"})
+          found.expect(get(now, name) == get(start, name)) << where << name << " was changed";
+        if (e.by_itself)
+          found.expect(e.status == 2 || (e.status == 0 && bb == result))
+              << where << "status " << e.status;
+        if (!rerun.insert(fingerprint(now)).second) return;
+        const process_result next = run_in_process(sort_main, s.home());
+        const files after = s.now();
+        found.expect(next.status == 0) << where << "one more sort: status " << next.status;
+        found.expect(get(after, "HLOOKUP.BB") == result && get(after, "HLOOKUP.OLD") == original)
+            << where << "one more sort does not end where a fault-free one does";
+        found.expect(!get(after, "HLOOKUP.NEW")) << where << "one more sort leaves HLOOKUP.NEW";
       },
       f);
   report(f);
