@@ -46,7 +46,9 @@ bool print_dry_run(const intake_table& table, const intake_counts& intake,
                    const merge_counts& merge) {
   for (const merge_counts::logged_record& r : merge.logged) {
     const std::string record = shown(table.record(r.slot));
-    if (r.changed)
+    if (r.slot == 0)
+      std::printf("- %s  (repeats the call of line %ld)\n", shown(r.replaced).c_str(), r.kept_line);
+    else if (r.changed)
       std::printf("~ %s  (was: %s)\n", record.c_str(), shown(r.replaced).c_str());
     else
       std::printf("+ %s\n", record.c_str());

@@ -37,7 +37,9 @@ bool failed_on_scratch(const scratch_files& scratch, const Failure& failure);
 void report_scratch_failure(const Failure& failure);
 
 // Prints on standard output what a run would log, in its order: "+ <record>" for a record
-// added, "~ <record>  (was: <line>)" for one put in place of a line; then each harvest line that
+// added, "~ <record>  (was: <line>)" for one put in place of a line, and among them, where the
+// merge met it, "- <line>  (repeats the call of line N)" for a lookup-file line left out; then
+// each harvest line that
 // gave no record, in harvest order, as "- <line>  (<why>)" (drop_reason.h's words, such as
 // "- R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA  (no ".USA." (a station outside the USA))"), the first
 // 100 of each reason, and for each reason with more, in the order of drop_reason,

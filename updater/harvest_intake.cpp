@@ -77,10 +77,9 @@ intake_line intake_record_of(const Text& line) {
   return taken;
 }
 
-const Text& intake_table::record(int slot) const {
+const Text& intake_table::empty_slot() {
   static const Text kEmpty;
-  if (slot < 1 || slot > count()) return kEmpty;
-  return records[slot - 1];
+  return kEmpty;
 }
 
 void prepare_harvest(const run_files& files) {
@@ -116,9 +115,12 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
 }
 
 void order_intake_table(intake_table& table) {
-  // A stable sort by ordering key: records of equal keys keep their harvest order, as passes of
-  // neighbour exchanges that swap only a key ordering strictly before its neighbour's leave them.
-  std::stable_sort(table.records.begin(), table.records.end(), [](const Text& a, const Text& b) {
-    return ordering_key_code(a) < ordering_key_code(b);
-  });
+  std::stable_sort(table.records.begin(), table.records.end(),
+                   [](const Text& a, const Text& b) { return orders_before(a, b); });
+}
+
+bool repeats_a_call(const intake_table& table, int slot) {
+  // The first record of a call wins: the table holds a call's records side by side, in harvest
+  // order, and every one after the first repeats it.
+  return slot > 1 && same_call_field(table.record(slot), table.record(slot - 1));
 }

@@ -18,7 +18,10 @@ struct intake_table {
 
   int count() const { return static_cast<int>(records.size()); }
   // The record in slot i (1-based); "" for a slot above the record count.
-  const Text& record(int slot) const;
+  const Text& record(int slot) const {
+    return slot >= 1 && slot <= count() ? records[static_cast<size_t>(slot) - 1] : empty_slot();
+  }
+  static const Text& empty_slot();
 };
 
 // What the intake did with the harvest's lines besides filling the table.
@@ -69,5 +72,11 @@ void prepare_harvest(const run_files& files);
 // harvest.
 void take_in_harvest(intake_table& table, const run_files& files, intake_counts& counts);
 
-// Puts the records in ascending order of ordering key; equal keys keep their harvest order.
+// Puts the records in the lookup file's order (orders_before in lookup_record.h): by ordering
+// key, then first two characters, then seventh call character. Records of one call keep their
+// harvest order, side by side.
 void order_intake_table(intake_table& table);
+
+// True when the record in `slot` of the ordered table is left out as a repeat: it holds the call
+// of the record before it. So of a call's records the first in harvest order is the one merged.
+bool repeats_a_call(const intake_table& table, int slot);

@@ -93,12 +93,10 @@ struct repeat_table {
 
 // Reads the open lookup file to its end and reports what it finds.
 void check_lines(check& c) {
-  repeat_table repeats;
+  lookup_line_check lines;
+  std::vector<lookup_problem> problems;
   Text scratch;
   long nul_bytes = 0;
-  bool keyed_before = false;  // a line with a key has been read
-  uint64_t previous_key = 0, previous_line = 0;
-  std::string previous_key_text;
   while (!at_end(kLookupChannel)) {
     std::string_view line;
     try {
@@ -113,43 +111,13 @@ void check_lines(check& c) {
     }
     c.lines = c.lines + 1;
     const long nul_now = nul_bytes_dropped(kLookupChannel);
-    const bool held_nul = nul_now != nul_bytes;
+    problems.clear();
+    lines.look_at(c.lines, line, nul_now != nul_bytes, problems);
     nul_bytes = nul_now;
-
-    if (line.find('\n') != std::string_view::npos) {
-      report(c, c.lines,
-             "holds an LF (LF-only line ends?): a run fails here with \"Bad file mode\"");
-      continue;
+    for (const lookup_problem& problem : problems) {
+      c.sortable = c.sortable || problem.sortable;
+      report(c, c.lines, problem.what);
     }
-    if (held_nul)
-      report(c, c.lines, "holds a NUL byte, which a run drops");
-    else if (line.empty())
-      report(c, c.lines, "empty line");
-    else if (std::string problem = record_layout_problem(line); !problem.empty())
-      report(c, c.lines, problem);
-    if (line.empty()) continue;
-
-    const uint64_t key = ordering_key_code(line);
-    if (keyed_before && key < previous_key) {
-      c.sortable = true;
-      report(c, c.lines,
-             "out of order: its ordering key " + quoted(text_mid_view(line, 3, 4)) +
-                 " orders before " + quoted(previous_key_text) + " of line " +
-                 std::to_string(previous_line));
-    }
-    if (!keyed_before || key != previous_key) repeats.stretch_start = c.lines;
-    if (line.size() >= 6) {
-      if (uint64_t first = repeats.earlier_line_of_call(line, c.lines)) {
-        c.sortable = true;
-        report(c, c.lines,
-               "repeats the call " + quoted(call_field_of(line)) + " of line " +
-                   std::to_string(first));
-      }
-    }
-    keyed_before = true;
-    previous_key = key;
-    previous_line = c.lines;
-    previous_key_text.assign(text_mid_view(line, 3, 4));
   }
 
   const data_end end = data_end_of(kLookupChannel);
@@ -176,6 +144,53 @@ void write_run_line(const Failure& failure, bool missing_lookup_file) {
 }
 
 }  // namespace
+
+struct lookup_line_check::state {
+  repeat_table repeats;
+  bool keyed_before = false;  // a line with a key has been looked at
+  uint64_t previous_line = 0;
+  char previous_key[4] = {};  // the ordering key of that line, up to four characters
+  size_t previous_key_length = 0;
+};
+
+lookup_line_check::lookup_line_check() : s_(std::make_unique<state>()) {}
+lookup_line_check::~lookup_line_check() = default;
+
+void lookup_line_check::look_at(uint64_t number, std::string_view line, bool held_nul,
+                                std::vector<lookup_problem>& problems) {
+  if (line.find('\n') != std::string_view::npos) {
+    problems.push_back(
+        {"holds an LF (LF-only line ends?): a run fails here with \"Bad file mode\"", false});
+    return;  // no key a run would place records by
+  }
+  if (held_nul)
+    problems.push_back({"holds a NUL byte, which a run drops", false});
+  else if (line.empty())
+    problems.push_back({"empty line", false});
+  else if (std::string problem = record_layout_problem(line); !problem.empty())
+    problems.push_back({std::move(problem), false});
+  if (line.empty()) return;  // no key either
+
+  state& s = *s_;
+  const std::string_view key = text_mid_view(line, 3, 4);
+  const std::string_view previous_key(s.previous_key, s.previous_key_length);
+  const int key_order = compare_short_texts(key, previous_key);
+  if (s.keyed_before && key_order < 0)
+    problems.push_back({"out of order: its ordering key " + quoted(key) + " orders before " +
+                            quoted(previous_key) + " of line " + std::to_string(s.previous_line),
+                        true});
+  if (!s.keyed_before || key_order != 0) s.repeats.stretch_start = number;
+  if (line.size() >= 6) {
+    if (uint64_t first = s.repeats.earlier_line_of_call(line, number))
+      problems.push_back(
+          {"repeats the call " + quoted(call_field_of(line)) + " of line " + std::to_string(first),
+           true});
+  }
+  s.keyed_before = true;
+  s.previous_line = number;
+  for (size_t i = 0; i < key.size(); ++i) s.previous_key[i] = key[i];
+  s.previous_key_length = key.size();
+}
 
 int check_lookup_file() {
   std::string reading = "MORSKALE.INI";  // the file (or directory) a failure is on

@@ -1,6 +1,12 @@
 // lookup_check.h: `morskale --check`, a look at the lookup file as a run would read it.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 // Exit statuses of a check.
 constexpr int kCheckClean = 0;
 constexpr int kCheckProblems = 1;
@@ -28,3 +34,35 @@ constexpr int kCheckUnreadable = 2;
 // could not take all it printed (see standard_output_written). Opens files for input only:
 // creates, writes, renames and deletes nothing, and takes no lock.
 int check_lookup_file();
+
+// A problem the check reports of a line, in its words; `sortable` for one that `--sort` puts
+// right (a line out of order, a repeated call).
+struct lookup_problem {
+  std::string what;
+  bool sortable;
+};
+
+// The check's look at the lines of a lookup file, read one after another from the first, in
+// constant memory: what `--check` reports of each line, and what a run's merge warns of. The
+// problems of the file as a whole (a Ctrl-Z before its end, a line too long to read) are the
+// reader's to find.
+class lookup_line_check {
+ public:
+  lookup_line_check();
+  ~lookup_line_check();
+  lookup_line_check(const lookup_line_check&) = delete;
+  lookup_line_check& operator=(const lookup_line_check&) = delete;
+
+  // Looks at line `number` (the line as read; `held_nul` when the read dropped a NUL byte from
+  // it) and appends what is wrong with it to `problems`, in the check's words, such as
+  //   out of order: its ordering key "0BBB" orders before "1CCC" of line 2
+  //   repeats the call " Q0AAA" of line 1
+  //   not a lookup record: column 12 should be a blank
+  // Lines must come in their order, numbered from 1.
+  void look_at(uint64_t number, std::string_view line, bool held_nul,
+               std::vector<lookup_problem>& problems);
+
+ private:
+  struct state;
+  std::unique_ptr<state> s_;
+};

@@ -1,56 +1,207 @@
 #include "lookup_merge.h"
 
-#include <cstdint>
-#include <unordered_set>
+#include <algorithm>
+#include <string>
 
 #include "channel.h"
 #include "interruption.h"
+#include "lookup_check.h"
 #include "lookup_record.h"
 #include "missing_lookup_file.h"
+#include "shown_bytes.h"
 #include "update_channels.h"
 
 namespace {
 
-// How the next record met the current line.
-enum match_kind { match_before = 0, match_same_key = 1, match_same_call = 2 };
-
-// The calls this run has taken, written or matched. A record whose call is among them is left
-// out: calls that share an ordering key can interleave in the table, and a check against the
-// last record taken alone would let one call in twice.
-struct taken_calls {
-  std::unordered_set<uint64_t> calls;
-  bool has(std::string_view record) const { return calls.count(call_code(record)) != 0; }
-  void add(std::string_view record) { calls.insert(call_code(record)); }
+// What the merge knows of the call of a record it merges.
+struct call_place {
+  long line = 0;        // the first line of the lookup file holding the call; 0 when none does
+  bool placed = false;  // the record, or the equal line that stands for it, is written
 };
 
-// A lookup-file line passes as it stands when its ordering key is lower than `*context`: the
-// next record's key, or one above every key when no record is left.
-bool line_passes(std::string_view line, const void* context) {
-  return ordering_key_code(line) < *static_cast<const uint64_t*>(context);
+// One merge: the table, what the first reading of the lookup file learnt of its calls, and
+// where each reading stands among them.
+struct merge_state {
+  const intake_table& table;
+  merge_counts& counts;
+  std::vector<int> calls;          // the slots merged (each call's first record), in order
+  std::vector<call_place> places;  // by slot (places[slot - 1])
+  size_t found_at = 0;             // the look-up's place among `calls` (slot_holding_call_of)
+  long lines = 0;                  // lines read in this reading
+  // The second reading.
+  std::vector<int> by_line;  // the slots whose call stands on a line, in the order of the lines
+  size_t next_by_line = 0;   // by_line[next_by_line] is the next of them to meet
+  long repeat_lines = 0;     // lines still to meet that repeat the call of an earlier line
+  size_t next = 0;           // calls[next] is the next record to place by the order
+};
+
+call_place& place_of(merge_state& m, int slot) {
+  return m.places[static_cast<size_t>(slot) - 1];
 }
 
-// Above every ordering key, which is at most five bytes.
-constexpr uint64_t kAboveEveryKey = UINT64_MAX;
+// Sets up the merge of `table`: each call's first record is merged, the others are counted as
+// repeats.
+void list_calls(merge_state& m) {
+  m.places.assign(static_cast<size_t>(m.table.count()), call_place{});
+  for (int slot = 1; slot <= m.table.count(); ++slot) {
+    if (repeats_a_call(m.table, slot))
+      m.counts.repeats = m.counts.repeats + 1;
+    else
+      m.calls.push_back(slot);
+  }
+}
 
-// Counts a record the merge has just logged, and lists it when the caller asked for the list.
-void note_logged(merge_counts& counts, int slot, const std::string_view* replaced) {
+// The slot of the merged record that holds the call of `line`, or 0 when none does. The lines
+// come mostly in the order, so the place found for one line is kept, and sought again (by
+// halving) only when a line falls outside the gap between the two records around it.
+int slot_holding_call_of(merge_state& m, std::string_view line) {
+  const auto order_at = [&](size_t i) { return lookup_order(m.table.record(m.calls[i]), line); };
+  size_t& at = m.found_at;
+  const size_t n = m.calls.size();
+  int at_or_after = at < n ? order_at(at) : 1;  // the record at `at` against the line
+  if (at_or_after < 0 || (at > 0 && order_at(at - 1) >= 0)) {
+    at = static_cast<size_t>(std::lower_bound(m.calls.begin(), m.calls.end(), line,
+                                              [&](int slot, std::string_view l) {
+                                                return orders_before(m.table.record(slot), l);
+                                              }) -
+                             m.calls.begin());
+    at_or_after = at < n ? order_at(at) : 1;
+  }
+  return at_or_after == 0 ? m.calls[at] : 0;
+}
+
+// The line for standard error about `problem` of line `number` of the lookup file.
+std::string lookup_warning_line(long number, const lookup_problem& problem) {
+  return "morskale: " + shown_name(channel_file_name(kLookupChannel)) + ":" +
+         std::to_string(number) + ": " + problem.what + " (the run went through; morskale " +
+         (problem.sortable ? "--sort puts it right" : "--check lists every problem") + ")\n";
+}
+
+// The first reading: notes the first line of every merged record's call, how many later lines
+// repeat such a call, and the first problem --check would report (the warning for the sysop).
+// Fails as the merge would on a line holding an LF or a Ctrl-Z with data after it, before
+// anything is written.
+void learn_lookup_file(merge_state& m) {
+  lookup_line_check check;
+  std::vector<lookup_problem> problems;
+  Text scratch;
+  long nul_bytes = 0;
+  while (!at_end(kLookupChannel)) {
+    const std::string_view line = read_line_view(kLookupChannel, scratch);
+    m.lines = m.lines + 1;
+    refuse_lf_line(line, kLookupChannel);
+    if (m.counts.lookup_warning.empty()) {
+      const long nul_now = nul_bytes_dropped(kLookupChannel);
+      check.look_at(static_cast<uint64_t>(m.lines), line, nul_now != nul_bytes, problems);
+      nul_bytes = nul_now;
+      if (!problems.empty())
+        m.counts.lookup_warning = lookup_warning_line(m.lines, problems.front());
+    }
+    if (const int slot = slot_holding_call_of(m, line)) {
+      call_place& place = place_of(m, slot);
+      if (place.line == 0) {
+        place.line = m.lines;
+        m.by_line.push_back(slot);
+      } else {
+        m.repeat_lines = m.repeat_lines + 1;
+      }
+    }
+  }
+  // Lines after a Ctrl-Z would be lost to the new lookup file.
+  if (const data_end end = data_end_of(kLookupChannel); data_after_end_mark(end))
+    fail_on_data_after_end_mark(kLookupChannel, end, m.lines);
+}
+
+// In the second reading, the slot of the merged record whose call the line numbered `number`
+// (the next line) holds, or 0: known by its number where it is the call's first line, looked up
+// while lines that repeat a call are still to come. (A line the first reading did not see there,
+// in a file changed between the readings, takes no record; the record goes to the tail.)
+int slot_of_line(merge_state& m, long number, std::string_view line) {
+  if (m.next_by_line < m.by_line.size()) {
+    const int slot = m.by_line[m.next_by_line];
+    if (place_of(m, slot).line == number) {
+      m.next_by_line = m.next_by_line + 1;
+      return same_call_field(m.table.record(slot), line) ? slot : 0;
+    }
+  }
+  return m.repeat_lines > 0 ? slot_holding_call_of(m, line) : 0;
+}
+
+// True when the next line of the second reading is the first line of a merged record's call.
+bool next_line_holds_a_call(const merge_state& m) {
+  return m.next_by_line < m.by_line.size() &&
+         m.places[static_cast<size_t>(m.by_line[m.next_by_line]) - 1].line == m.lines + 1;
+}
+
+// The next record to place by the order, 0 when none is left: the first in the table whose
+// call stands on no line of the lookup file (a call that does waits for its line) and that is
+// not written yet.
+int next_record_to_place(merge_state& m) {
+  while (m.next < m.calls.size()) {
+    const call_place& p = place_of(m, m.calls[m.next]);
+    if (p.line == 0 && !p.placed) return m.calls[m.next];
+    m.next = m.next + 1;
+  }
+  return 0;
+}
+
+// Writes the record of `slot` to the new lookup file and the log, in place of `replaced` when
+// given, and counts it (lists it too, when asked).
+void take(merge_state& m, int slot, const std::string_view* replaced) {
+  const Text& record = m.table.record(slot);
+  write_line(kNewLookupChannel, record);
+  write_line(kLogChannel, record);
+  place_of(m, slot).placed = true;
+  merge_counts& counts = m.counts;
   if (replaced)
     counts.changed = counts.changed + 1;
   else
     counts.added = counts.added + 1;
   if (counts.listing)
-    counts.logged.push_back({slot, replaced != nullptr, replaced ? Text(*replaced) : Text()});
+    counts.logged.push_back({slot, replaced != nullptr, replaced ? Text(*replaced) : Text(), 0});
 }
 
-// True when the first record from `index` on whose call is not taken yet holds the call field
-// of `line`.
-bool next_untaken_has_call_of(const intake_table& table, const taken_calls& taken, int index,
-                              std::string_view line) {
-  for (; index <= table.count(); ++index) {
-    const Text& record = table.record(index);
-    if (!taken.has(record)) return same_call_field(record, line);
+// Before `line`, the records the order puts before it.
+void place_records_before(merge_state& m, std::string_view line) {
+  while (const int slot = next_record_to_place(m)) {
+    if (!orders_before(m.table.record(slot), line)) return;
+    take(m, slot, nullptr);
   }
-  return false;
+}
+
+// A line holding the call of the record of `slot`: the first such line takes the record, or
+// stays when the record is equal to it (written as call field, six blanks and address text);
+// a later one is left out.
+void merge_line_of_call(merge_state& m, int slot, std::string_view line) {
+  call_place& place = place_of(m, slot);
+  if (place.placed) {
+    m.repeat_lines = m.repeat_lines - 1;
+    if (m.counts.listing) m.counts.logged.push_back({0, false, Text(line), place.line});
+    return;
+  }
+  const Text line_text(line);
+  const Text address = address_text(line_text);
+  if (address_text(m.table.record(slot)) != address) {
+    take(m, slot, &line);
+    return;
+  }
+  place.placed = true;
+  m.counts.equal = m.counts.equal + 1;
+  write_line(
+      kNewLookupChannel,
+      text_join(text_join(kept_call_field(line_text), text_spaces(kFieldGapLength)), address));
+}
+
+// A lookup-file line passes as it stands when no record goes before it and it holds no call of
+// the table. `context` is the merge's own state, which the copy hands back; the lines that pass
+// are counted there.
+bool line_passes(std::string_view line, const void* context) {
+  merge_state& m = *const_cast<merge_state*>(static_cast<const merge_state*>(context));
+  if (next_line_holds_a_call(m) || (m.repeat_lines > 0 && slot_holding_call_of(m, line) != 0))
+    return false;
+  if (m.next < m.calls.size() && orders_before(m.table.record(m.calls[m.next]), line)) return false;
+  m.lines = m.lines + 1;
+  return true;
 }
 
 // Opens the merge's three files on their channels, in this order; a dry run opens the station's
@@ -85,119 +236,36 @@ void open_merge_files(const run_files& files) {
 }  // namespace
 
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts) {
-  int merge_index = 1;
+  merge_state m{table, counts, {}, {}, 0, 0, {}, 0, 0, 0};
+  list_calls(m);
   open_merge_files(files);
-  // As if a record of call "999999" had been taken before the first.
-  taken_calls taken;
-  taken.add("999999");
-  const int count = table.count();
-  // `replaced`: the line the record takes the place of, if any.
-  auto take = [&](const Text& record, const std::string_view* replaced) {
-    write_line(kNewLookupChannel, record);
-    taken.add(record);
-    write_line(kLogChannel, record);
-    note_logged(counts, merge_index, replaced);
-  };
+  learn_lookup_file(m);
+  stop_if_interrupted();
+  close_file(kLookupChannel);
+  open_file("HLOOKUP.BB", mode_input, kLookupChannel);
 
-  Text scratch, rewritten;
-  int keyed_index = 0;    // the record whose ordering key is in next_key
-  int checked_index = 0;  // the record last found to repeat no call taken
-  uint64_t next_key = 0;
-  long lines = 0;  // lines of the lookup file read
+  m.lines = 0;
+  Text scratch;
   while (!at_end(kLookupChannel)) {
     stop_if_interrupted();  // between the runs of lines that pass as they stand
-    // Most lines pass unchanged: they go from the input buffer to the output buffer in runs,
-    // once the next record is known (skipping, as the loop below does, records of calls taken).
-    while (merge_index <= count && checked_index != merge_index) {
-      if (taken.has(table.record(merge_index))) {
-        counts.repeats = counts.repeats + 1;
-        merge_index = merge_index + 1;
-      } else {
-        checked_index = merge_index;
-      }
-    }
-    if (merge_index <= count && keyed_index != merge_index) {
-      keyed_index = merge_index;
-      next_key = ordering_key_code(table.record(merge_index));
-    }
-    // A line whose key is lower than the next record's passes as it stands: the record neither
-    // goes before it nor can hold its call (the same call would be the same key). With no
-    // record left every line passes.
-    const uint64_t passing_below = merge_index <= count ? next_key : kAboveEveryKey;
-    lines =
-        lines + copy_usual_lines(kLookupChannel, kNewLookupChannel, line_passes, &passing_below);
+    // Most lines pass as they stand, copied in runs from the input buffer to the output buffer.
+    next_record_to_place(m);
+    copy_usual_lines(kLookupChannel, kNewLookupChannel, line_passes, &m);
     if (at_end(kLookupChannel)) break;
-
     // The line as a view into the input buffer, valid until the next read of the lookup file.
-    std::string_view line = read_line_view(kLookupChannel, scratch);
-    lines = lines + 1;
-    refuse_lf_line(line, kLookupChannel);
-    bool line_taken_by_record = false;
-    // Try records against this line until one waits for a later line.
-    while (merge_index <= count) {
-      const Text& next = table.record(merge_index);
-      // Calls are taken only as the merge index moves on, so one look per record is enough.
-      if (checked_index != merge_index) {
-        if (taken.has(next)) {
-          counts.repeats = counts.repeats + 1;
-          merge_index = merge_index + 1;  // repeats a call taken already
-          continue;
-        }
-        checked_index = merge_index;
-      }
-      match_kind kind = match_before;
-      if (same_call_field(next, line)) {
-        const Text line_text(line);
-        Text address = address_text(line_text);
-        if (address_text(next) == address) {
-          counts.equal = counts.equal + 1;
-          taken.add(next);
-          merge_index = merge_index + 1;
-          rewritten = text_join(text_join(kept_call_field(line_text), text_spaces(kFieldGapLength)),
-                                address);
-          line = rewritten;
-          break;
-        }
-        kind = match_same_call;
-      } else {
-        if (keyed_index != merge_index) {
-          keyed_index = merge_index;
-          next_key = ordering_key_code(next);
-        }
-        uint64_t line_key = ordering_key_code(line);
-        if (next_key > line_key) break;
-        if (next_key == line_key) {
-          if (text_left_view(next, 2) > text_left_view(line, 2)) break;
-          kind = match_same_key;
-        }
-      }
-      take(next, kind == match_same_call ? &line : nullptr);
-      merge_index = merge_index + 1;
-      if (kind == match_same_call) {
-        line_taken_by_record = true;
-        break;
-      }
-      // After a record that goes before a line of its own key, the following records meet the
-      // next line only; but one for this line's own call meets this line, or it would pass the
-      // line and leave the call in the file twice.
-      if (kind == match_same_key && !next_untaken_has_call_of(table, taken, merge_index, line))
-        break;
-    }
-    if (!line_taken_by_record) write_line(kNewLookupChannel, line);
+    const std::string_view line = read_line_view(kLookupChannel, scratch);
+    place_records_before(m, line);
+    const int slot = slot_of_line(m, m.lines + 1, line);
+    m.lines = m.lines + 1;
+    if (slot)
+      merge_line_of_call(m, slot, line);
+    else
+      write_line(kNewLookupChannel, line);
   }
-  // Lines after a Ctrl-Z would be lost to the new lookup file.
-  if (const data_end end = data_end_of(kLookupChannel); data_after_end_mark(end))
-    fail_on_data_after_end_mark(kLookupChannel, end, lines);
-
-  // Tail: the records left when the lookup file ends, still without repeated calls.
-  for (; merge_index <= count; merge_index = merge_index + 1) {
-    const Text& record = table.record(merge_index);
-    if (taken.has(record)) {
-      counts.repeats = counts.repeats + 1;
-      continue;
-    }
-    take(record, nullptr);
-  }
+  // Tail: the records no line came after. A record whose line the second reading did not meet
+  // (the file changed between the readings) goes there too, so that none is lost.
+  for (const int slot : m.calls)
+    if (!place_of(m, slot).placed) take(m, slot, nullptr);
 }
 
 void finish_merge(const run_files& files) {

@@ -1,6 +1,7 @@
 // lookup_merge.h: merges the ordered intake table into the lookup file.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "harvest_intake.h"
@@ -12,28 +13,42 @@ struct merge_counts {
   long added = 0;    // written before a line, or at the tail
   long changed = 0;  // written in place of the line holding its call with another address
   long equal = 0;    // found equal to a line, so not written on its own
-  long repeats = 0;  // left out: its call was taken already
+  long repeats = 0;  // left out: an earlier record of the harvest holds its call
   // Set by the caller to have `logged` filled (a dry run); a run lists nothing.
   bool listing = false;
-  // The records appended to the log, in that order, and for a changed one the line it replaced.
+  // The records appended to the log, in that order, and for a changed one the line it replaced;
+  // among them, where the merge met them, the lines of the lookup file left out because they
+  // repeat the call of an earlier line that a record took or kept.
   struct logged_record {
-    int slot;       // in the table
-    bool changed;   // in place of a line
-    Text replaced;  // that line
+    int slot;        // in the table; 0 for a line left out
+    bool changed;    // in place of a line
+    Text replaced;   // that line; the line left out
+    long kept_line;  // for a line left out, the number of the line whose call it repeats
   };
   std::vector<logged_record> logged;
+  // "" for a lookup file that --check finds nothing wrong with; otherwise the line for standard
+  // error that names the first problem --check reports, such as
+  //   morskale: HLOOKUP.BB:7: out of order: its ordering key "0BBB" orders before "1CCC" of
+  //   line 6 (the run went through; morskale --sort puts it right)
+  // (on one line, ending in LF).
+  std::string lookup_warning;
 };
 
-// Reads "HLOOKUP.BB" once, line by line, and writes the new lookup file (a run's "HLOOKUP.NEW",
-// `files.new_lookup`): its lines in order, each record of `table` inserted before the first line
-// whose ordering key it precedes, or in place of the line holding the same call with another
-// address. A record equal to a line changes nothing (the line is written as call field, six
-// blanks, address text). A record whose call the run has taken already (written, or matched by
-// an equal line) is left out; records left when the lookup file ends go to its tail. Every
-// record written is also appended to the log (a run's "NEWADR.IN", `files.log`, created when
-// missing). Counts into `counts`, which the caller starts fresh. A lookup-file line holding an
-// LF fails with "Bad file mode". A dry run first opens the station's log, lookup file and new
-// lookup file as a run would (see open_station_file), then its own. The files stay open for
+// Reads "HLOOKUP.BB" twice and writes the new lookup file (a run's "HLOOKUP.NEW",
+// `files.new_lookup`). The first reading notes, for the call of each record of `table`, the
+// first line holding it, and whether --check would find a problem (`counts.lookup_warning`);
+// it holds nothing of the other lines. The second copies the lines in their order, and:
+//   - a record whose call stands on a line takes that line's place, wherever it stands; one
+//     equal to the line changes nothing (the line is written as call field, six blanks, address
+//     text); the later lines of that call are left out;
+//   - a record whose call stands on no line goes before the first line that the order
+//     (orders_before) puts after it, as the lines come; records left at the end go to the tail;
+//   - a record that repeats the call of the record before it (repeats_a_call) is left out.
+// Every record written is also appended to the log (a run's "NEWADR.IN", `files.log`, created
+// when missing). Counts into `counts`, which the caller starts fresh. A lookup-file line holding
+// an LF, or a Ctrl-Z with more than line ends after it, fails with "Bad file mode" in the first
+// reading, before anything is written. A dry run first opens the station's log, lookup file and
+// new lookup file as a run would (see open_station_file), then its own. The files stay open for
 // finish_merge; a failure leaves them to the frame.
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts);
 

@@ -5,23 +5,6 @@
 #include "channel.h"
 #include "failure.h"
 
-uint64_t call_code(std::string_view record) {
-  std::string_view call = call_field_of(record);
-  uint64_t code = 0;
-  for (char c : call) code = code << 8 | static_cast<unsigned char>(c);
-  return code << 8 | call.size();
-}
-
-uint64_t short_ordering_key_code(std::string_view record) {
-  // Missing bytes count as 0, the lowest byte; the length then puts a key before its own
-  // extensions, as text order does.
-  std::string_view key = text_mid_view(record, 3, 4);
-  uint64_t code = 0;
-  for (size_t i = 0; i < 4; ++i)
-    code = code << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-  return code << 8 | key.size();
-}
-
 Text address_text(const Text& x) {
   size_t p = x.find('.', kCallFieldLength);
   return p == Text::npos ? Text() : x.substr(p);

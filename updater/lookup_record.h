@@ -8,7 +8,6 @@
 // lines that are not records (lines of a hand-edited lookup file), as noted.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,37 +32,34 @@ inline std::string_view call_field_of(std::string_view x) {
   return text_left_view(x, seventh_call_character(x) != ' ' ? 7 : kCallFieldLength);
 }
 
-// The call field as a number: distinct call fields (texts of up to 7 bytes) give distinct
-// numbers.
-uint64_t call_code(std::string_view record);
-
-// The ordering key (characters 3 to 6) as a number that orders exactly as the key does in text
-// order: the up to four bytes, then the key's length. Shorter lines have shorter keys.
-// The usual record, six characters or more, is coded here, for the merge codes every line of
-// the lookup file; a shorter one by short_ordering_key_code.
-uint64_t short_ordering_key_code(std::string_view record);
-inline uint64_t ordering_key_code(std::string_view record) {
-  if (record.size() < 6) return short_ordering_key_code(record);
-  const unsigned char* k = reinterpret_cast<const unsigned char*>(record.data()) + 2;
-  // The four bytes as one 32-bit number, high byte first (a single load where the machine has
-  // one), then the length.
-  const uint32_t bytes = uint32_t{k[0]} << 24 | uint32_t{k[1]} << 16 | uint32_t{k[2]} << 8 | k[3];
-  return uint64_t{bytes} << 8 | 4;
+// Text order of two short texts (an ordering key, two characters): negative, 0 or positive as
+// the first orders before, equal to or after the second. Bytes compare unsigned, and a shorter
+// text orders before its own extensions.
+inline int compare_short_texts(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+  return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
 // The lookup file's order, the one rule the intake sorts by, the merge inserts a new call by and
 // the sort restores: the ordering key (characters 3 to 6: the call's digit and suffix), then the
 // first two characters, then the seventh call character (a blank for a six-character field, so
-// " N0CAL" before " N0CALL"). Two lines of which neither orders before the other hold the same
-// call field. Bytes compare unsigned, and a shorter text before its own extensions.
+// " N0CAL" before " N0CALL"). Negative when `a` orders before `b`, positive when after, 0 when
+// neither does: then the two hold the same call field.
 //   " N0CAL" before " N0CALL" before " K6ABC" before " W6ABC" before "KA6ABC" before " Q6ABD"
-inline bool orders_before(std::string_view a, std::string_view b) {
-  if (const int key = text_mid_view(a, 3, 4).compare(text_mid_view(b, 3, 4)); key != 0)
-    return key < 0;
-  if (const int first = text_left_view(a, 2).compare(text_left_view(b, 2)); first != 0)
-    return first < 0;
-  return static_cast<unsigned char>(seventh_call_character(a)) <
+inline int lookup_order(std::string_view a, std::string_view b) {
+  if (const int key = compare_short_texts(text_mid_view(a, 3, 4), text_mid_view(b, 3, 4)))
+    return key;
+  if (const int first = compare_short_texts(text_left_view(a, 2), text_left_view(b, 2)))
+    return first;
+  return static_cast<unsigned char>(seventh_call_character(a)) -
          static_cast<unsigned char>(seventh_call_character(b));
+}
+
+// True when `a` orders before `b` in the lookup file's order (lookup_order).
+inline bool orders_before(std::string_view a, std::string_view b) {
+  return lookup_order(a, b) < 0;
 }
 
 // True when a record and a line hold the same call field: the same first six characters and

@@ -130,6 +130,12 @@ void put_back_log(const run_files& files, const kept_file_end& log_before) {
   }
 }
 
+// The merge's word on a lookup file --check would find fault with, once, on standard error.
+void warn_of_lookup_problem(const merge_counts& merge) {
+  const std::string& line = merge.lookup_warning;
+  if (!line.empty()) console_write_error_bytes(line.data(), line.size());
+}
+
 }  // namespace
 
 void update_lookup_file() {
@@ -145,6 +151,7 @@ void update_lookup_file() {
     finish_merge(files);
     stop_if_interrupted();  // the last safe point: a rotation that has begun is finished
     rotate_lookup_files(files, m.table.lines_left, lookup_file_replaced);
+    warn_of_lookup_problem(m.merge);
   } catch (...) {
     // Cleans up and rethrows: every harvested line is still in LOOKUP.IN; the copy of the
     // unread ones goes. Until the new lookup file has taken its place, the log goes back too,
@@ -172,6 +179,7 @@ int dry_run_update() {
     scratch = make_scratch_files();
     take_in_and_merge(m, scratch.files);
     finish_merge(scratch.files);
+    warn_of_lookup_problem(m.merge);
   } catch (const Failure& failure) {
     // Cleans up and rethrows, where a run would fail too.
     abandon_all_channels();  // the station's are open for input only

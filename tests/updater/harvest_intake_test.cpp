@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
+#include "lookup_record.h"
 #include "update_station.h"
 
 namespace {
@@ -90,21 +92,23 @@ TEST(Intake, AStaleCopyOfUnreadLinesGoes) {
   }
 }
 
-TEST(Intake, OrderingIsStableOnEqualKeys) {
+TEST(Intake, OrderingIsTheLookupFilesOrderAndTheFirstRecordOfACallWins) {
   update_station s;
-  // Equal keys "1CCC": harvest order stays even where the first two characters disagree.
+  // Equal keys "1CCC" stand by their first two characters, whatever the harvest order; a blank
+  // orders before a letter; of two records of one call the first harvested is merged.
   const std::string x = rec("QZ1CCC", ".NY.USA.NA"), y = rec("QA1CCC", ".NJ.USA.NA");
-  const std::string blank_key = rec(" Q1CC ", ".OH.USA.NA");  // a blank orders before a letter
+  const std::string blank_key = rec(" Q1CC ", ".OH.USA.NA");
+  const std::string y_later = rec("QA1CCC", ".TX.USA.NA");
   s.lookup({});
-  s.harvest({x, y, C1, blank_key});
+  s.harvest({x, y, C1, y_later, blank_key});
   EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({blank_key, x, y, C1}));
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({blank_key, C1, y, x}));
 }
 
-TEST(Intake, AFullTableOfFewKeysKeepsHarvestOrderWithinEachKey) {
+TEST(Intake, AFullTableOfFewKeysStandsInTheLookupFilesOrder) {
   // 500 calls over five keys, dealt out so that every key's records lie throughout the harvest
   // and the first two characters run against harvest order: each key's group, in key order,
-  // holds its records in harvest order.
+  // holds its records by their first two characters.
   const char* const keys[] = {"9ZZZ", "0AAA", "5MMM", "0AAB", "5MM "};
   std::vector<std::string> harvest, want;
   std::vector<std::string> groups[5];
@@ -116,7 +120,10 @@ TEST(Intake, AFullTableOfFewKeysKeepsHarvestOrderWithinEachKey) {
     harvest.push_back(rec(call, ".CA.USA.NA"));
     groups[k].push_back(harvest.back());
   }
-  for (int k : {1, 3, 4, 2, 0}) want.insert(want.end(), groups[k].begin(), groups[k].end());
+  for (int k : {1, 3, 4, 2, 0}) {
+    std::sort(groups[k].begin(), groups[k].end());  // one key: by the first two characters
+    want.insert(want.end(), groups[k].begin(), groups[k].end());
+  }
   update_station s;
   s.lookup({});
   s.harvest(harvest);
@@ -124,23 +131,13 @@ TEST(Intake, AFullTableOfFewKeysKeepsHarvestOrderWithinEachKey) {
   EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(want));
 }
 
-// The ordering the table must come to: M + 2 passes over its M slots, each exchanging a record
-// with the one before it when its ordering key (characters 3 to 6) orders strictly before that
-// one's in text order.
-std::vector<Text> ordered_by_exchange_passes(std::vector<Text> slots) {
-  const size_t m = slots.size();
-  for (size_t pass = 0; pass < m + 2; ++pass)
-    for (size_t j = 1; j < m; ++j)
-      if (text_mid(slots[j], 3, 4) < text_mid(slots[j - 1], 3, 4))
-        std::swap(slots[j], slots[j - 1]);
-  return slots;
-}
-
 // Tables of every size class, full ones included, over few keys or many, with keys made of the
-// bytes at the edges of the order and records told apart outside their keys: the ordering gives
-// exactly what the exchange passes give.
-TEST(IntakeOrder, GivesWhatTheExchangePassesGive) {
+// bytes at the edges of the order, calls told apart by their first two or their seventh
+// character, and calls harvested more than once: the ordered table holds the same records, no
+// record orders before the one before it, and the records of one call keep their harvest order.
+TEST(IntakeOrder, SortsByTheLookupFilesOrderKeepingEachCallsHarvestOrder) {
   const char key_bytes[] = {' ', '0', '9', 'A', 'Z', '~', '\x7f', '\x80', '\xff'};
+  const char seventh[] = {' ', ' ', 'L', 'M'};
   std::mt19937 random(500);
   for (int size : {0, 1, 2, 3, 15, 16, 17, 40, 499, 500}) {
     for (int kinds : {1, 2, 5, 60}) {
@@ -152,12 +149,30 @@ TEST(IntakeOrder, GivesWhatTheExchangePassesGive) {
       }
       intake_table table;
       for (int i = 0; i < size; ++i) {
-        const std::string head = {static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26)};
-        table.records.push_back(rec(head + keys[random() % keys.size()], ".CA.USA.NA"));
+        const int head = static_cast<int>(random() % 4);  // few first characters: calls repeat
+        Text call = {' ', static_cast<char>('A' + head)};
+        call += keys[random() % keys.size()];
+        call += seventh[random() % sizeof seventh];
+        // The harvest order, in the address, to see it kept.
+        table.records.push_back(call + "      ." + std::to_string(i));
       }
-      const std::vector<Text> want = ordered_by_exchange_passes(table.records);
+      const std::vector<Text> harvested = table.records;
       order_intake_table(table);
-      EXPECT_EQ(table.records, want) << size << " records over " << kinds << " keys";
+      const std::string where = std::to_string(size) + " records over " + std::to_string(kinds);
+      std::vector<Text> sorted = table.records, unsorted = harvested;
+      std::sort(sorted.begin(), sorted.end());
+      std::sort(unsorted.begin(), unsorted.end());
+      EXPECT_EQ(sorted, unsorted) << where;
+      for (int slot = 2; slot <= table.count(); ++slot) {
+        const Text& before = table.record(slot - 1);
+        const Text& record = table.record(slot);
+        ASSERT_FALSE(orders_before(record, before)) << where << ": slot " << slot;
+        if (same_call_field(record, before)) {
+          ASSERT_LT(std::stoi(address_text(before).substr(1)),
+                    std::stoi(address_text(record).substr(1)))
+              << where << ": slot " << slot;
+        }
+      }
     }
   }
 }

@@ -51,10 +51,10 @@ const merge_case kMergeCases[] = {
      {QB0},
      {B0, QB0, C1},
      {QB0}},
-    {"after an equal-key insert the next record meets the next line only",
+    {"records of one key go before the first line the order puts after them",
      {RB0, E9},
      {B0, QB0},
-     {B0, RB0, QB0, E9},
+     {B0, QB0, RB0, E9},
      {B0, QB0}},
     {"a repeated call is left out", {E9}, {C1, rec(" Q1CCC", ".NJ.USA.NA")}, {C1, E9}, {C1}},
     {"a repeated call is left out of the tail too",
@@ -112,8 +112,8 @@ const merge_case kMergeCases[] = {
     {"wide call twins and the call they begin are three calls",
      {E9},
      {R_N0CALL, R_N0CALM, R_N0CAL},
-     {N0CALL, N0CALM, N0CAL, E9},
-     {N0CALL, N0CALM, N0CAL}},
+     {N0CAL, N0CALL, N0CALM, E9},
+     {N0CAL, N0CALL, N0CALM}},
     {"wide call twins and the call they begin are three calls at the tail",
      {A0},
      {R_N0CAL, R_N0CALL, R_N0CALM},
@@ -127,8 +127,8 @@ const merge_case kMergeCases[] = {
     {"a wide call taken, the call it extends still takes its line",
      {" K1ABC .NY", E9},
      {"R:240101/1200Z @:K1ABCD.NY.USA", "R:240101/1200Z @:K1ABC.NY.USA"},
-     {rec(" K1ABCD", ".NY.USA.NA"), rec(" K1ABC", ".NY.USA.NA"), E9},
-     {rec(" K1ABCD", ".NY.USA.NA"), rec(" K1ABC", ".NY.USA.NA")}},
+     {rec(" K1ABC", ".NY.USA.NA"), rec(" K1ABCD", ".NY.USA.NA"), E9},
+     {rec(" K1ABC", ".NY.USA.NA"), rec(" K1ABCD", ".NY.USA.NA")}},
     {"a record without a stop is merged like any other",
      {E9},
      {" Q1CCC      NOWHERE"},
@@ -368,6 +368,125 @@ TEST(Merge, ACtrlZBeforeTheEndOfTheLookupFile) {
     EXPECT_EQ(s.file("LOOKUP.IN"), harvest) << c.what;
     EXPECT_EQ(s.file("NEWADR.IN"), old_log) << c.what;
     EXPECT_FALSE(file_exists(s.msg("HLOOKUP.OLD"))) << c.what;
+  }
+}
+
+// One line per call over nights of merges: calls that share their digit and suffix, lookup files
+// whose lines of one key stand in harvest order (as stations have them), files sorted otherwise
+// or with lines appended at the end, and a call on two lines. Each case runs a night per
+// harvest; the files and standard error are those after the last night, and a dry run before
+// the last night prints `want_dry` when given.
+struct night_case {
+  const char* what;
+  std::vector<std::string> lookup;                 // HLOOKUP.BB before the first night
+  std::vector<std::vector<std::string>> harvests;  // one a night
+  std::vector<std::string> want_lookup, want_log;
+  std::string want_err;  // the last night's standard error
+  std::string want_dry;  // "": not asked
+};
+
+const std::string W6 = rec(" W6ABC", ".#SOCAL.CA.USA.NA");
+const std::string K6 = rec(" K6ABC", ".#NOCAL.CA.USA.NA");
+const std::string K6_MOVED = rec(" K6ABC", ".AZ.USA.NA");
+const std::string W6_MOVED = rec(" W6ABC", ".NV.USA.NA");
+const std::string KA6 = rec("KA6ABC", ".TX.USA.NA");
+const std::string N6 = rec(" N6ABC", ".OR.USA.NA");
+const std::string N0CAL_MOVED = rec(" N0CAL", ".OK.USA.NA");
+const std::string R_N0CAL_MOVED = "R:240102/1200Z @:N0CAL.OK.USA";
+const std::string A0_TWICE = rec(" Q0AAA", ".ID.USA.NA");
+const std::string B0_APPENDED = rec(" Q0BBB", ".NV.USA.NA");
+const std::string kSortPutsItRight = " (the run went through; morskale --sort puts it right)\n";
+
+const night_case kNightCases[] = {
+    {"two calls of one key from one harvest, then one of them again",
+     {},
+     {{W6, K6}, {K6_MOVED}},
+     {K6_MOVED, W6},
+     {K6, W6, K6_MOVED},
+     "",
+     "~ " + K6_MOVED + "  (was: " + K6 + ")\n" +
+         "dry run: 0 added, 1 changed, 0 equal, 0 repeats left out, 0 route lines dropped, 0 "
+         "lines left for the next run\n"},
+    {"a station's file with one key's lines in harvest order: replaced where they stand",
+     {W6, K6},
+     {{K6_MOVED}},
+     {W6, K6_MOVED},
+     {K6_MOVED},
+     "",
+     ""},
+    {"a two-letter prefix among them, and a new call before the first line after it",
+     {KA6, W6},
+     {{W6_MOVED, N6}},
+     {N6, KA6, W6_MOVED},
+     {N6, W6_MOVED},
+     "",
+     ""},
+    {"a seven-character call beside the call it begins",
+     {N0CALL, N0CAL},
+     {{R_N0CAL_MOVED, R_N0CALM}},
+     {N0CALL, N0CAL_MOVED, N0CALM},
+     {N0CAL_MOVED, N0CALM},
+     "",
+     ""},
+    {"a file sorted by call: replaced in place, new calls before the first line after them",
+     {K6, N0CAL, rec(" W1XYZ", ".NY.USA.NA"), KA6},
+     {{rec("KA6ABC", ".UT.USA.NA"), N6, rec(" Q1AAA", ".NJ.USA.NA")}},
+     {rec(" Q1AAA", ".NJ.USA.NA"), K6, N0CAL, rec(" W1XYZ", ".NY.USA.NA"), N6,
+      rec("KA6ABC", ".UT.USA.NA")},
+     {rec(" Q1AAA", ".NJ.USA.NA"), N6, rec("KA6ABC", ".UT.USA.NA")},
+     "morskale: HLOOKUP.BB:2: out of order: its ordering key \"0CAL\" orders before \"6ABC\" of "
+     "line 1" +
+         kSortPutsItRight,
+     ""},
+    {"a line appended at the end takes its record there",
+     {A0, C1, E9, B0_APPENDED},
+     {{B0, D2}},
+     {A0, C1, D2, E9, B0},
+     {D2, B0},
+     "morskale: HLOOKUP.BB:4: out of order: its ordering key \"0BBB\" orders before \"9EEE\" of "
+     "line 3" +
+         kSortPutsItRight,
+     ""},
+    {"a call on two lines: the first takes the record, the second is left out",
+     {A0, A0_TWICE, B0},
+     {{A0_MOVED}},
+     {A0_MOVED, B0},
+     {A0_MOVED},
+     "morskale: HLOOKUP.BB:2: repeats the call \" Q0AAA\" of line 1" + kSortPutsItRight,
+     "~ " + A0_MOVED + "  (was: " + A0 + ")\n- " + A0_TWICE + "  (repeats the call of line 1)\n" +
+         "dry run: 0 added, 1 changed, 0 equal, 0 repeats left out, 0 route lines dropped, 0 "
+         "lines left for the next run\n"},
+    {"a call on two lines and an equal record: the first stays, the second is left out",
+     {A0, A0_TWICE, B0},
+     {{A0}},
+     {A0, B0},
+     {},
+     "morskale: HLOOKUP.BB:2: repeats the call \" Q0AAA\" of line 1" + kSortPutsItRight,
+     "- " + A0_TWICE + "  (repeats the call of line 1)\n" +
+         "dry run: 0 added, 0 changed, 1 equal, 0 repeats left out, 0 route lines dropped, 0 "
+         "lines left for the next run\n"},
+};
+
+TEST(Merge, OneLinePerCallOverNights) {
+  for (const auto& c : kNightCases) {
+    update_station s;
+    s.lookup(c.lookup);
+    write_file(s.msg("HLOOKUP.OLD"), "");  // a station that has run before, which DEL finds
+    process_result r{};
+    for (size_t night = 0; night < c.harvests.size(); ++night) {
+      s.harvest(c.harvests[night]);
+      if (night + 1 == c.harvests.size() && !c.want_dry.empty()) {
+        process_result dry = run_in_process(morskale_main, s.home(), {"--dry-run"});
+        EXPECT_EQ(dry.status, 0) << c.what;
+        EXPECT_EQ(visible(dry.out), visible(c.want_dry)) << c.what;
+        EXPECT_EQ(dry.err, c.want_err) << c.what;
+      }
+      r = s.run();
+      EXPECT_EQ(r.status, 0) << c.what << visible(r.out);
+    }
+    EXPECT_EQ(visible(s.file("HLOOKUP.BB")), visible(crlf(c.want_lookup))) << c.what;
+    EXPECT_EQ(visible(s.file("NEWADR.IN")), visible(crlf(c.want_log))) << c.what;
+    EXPECT_EQ(r.err, c.want_err) << c.what;
   }
 }
 

@@ -27,47 +27,27 @@ std::vector<Text> records_with_short_keys() {
   return records;
 }
 
-TEST(OrderingKeyCode, OrdersExactlyAsTheKeyText) {
-  const std::vector<Text> records = records_with_short_keys();
-  for (const Text& a : records) {
-    for (const Text& b : records) {
+// The order over short lines, bytes at the edges and call fields told apart by their seventh
+// character: it goes by the key first, and two lines of which neither orders before the other
+// hold the same call field, which the merge relies on to find a call's line.
+TEST(LookupOrder, KeyFirstAndNeitherBeforeTheOtherOnlyForOneCall) {
+  using namespace std::string_literals;
+  std::vector<Text> lines = records_with_short_keys();
+  for (const Text& call :
+       {""s, "\0"s, " "s, " Q0AAA"s, " Q0AAA "s, "Q0AAA"s, "Q0AAA\0"s, "QX0ABC"s, "QX0ABD"s,
+        "\xff\xff\xff\xff\xff\xff"s, " N0CAL"s, " N0CALL"s, " N0CALM"s, " N0CAL      .X"s,
+        " N0CALL      .X"s, " N0CALL.X"s, " N0CAL.X"s, "\xff\xff\xff\xff\xff\xff\xff"s})
+    lines.push_back(call);
+  for (const Text& a : lines) {
+    for (const Text& b : lines) {
       const std::string_view ka = text_mid_view(a, 3, 4), kb = text_mid_view(b, 3, 4);
-      ASSERT_EQ(ordering_key_code(a) < ordering_key_code(b), ka < kb)
-          << visible(a) << " vs " << visible(b);
-      ASSERT_EQ(ordering_key_code(a) == ordering_key_code(b), ka == kb)
+      if (ka != kb) {
+        ASSERT_EQ(orders_before(a, b), ka < kb) << visible(a) << " vs " << visible(b);
+      }
+      ASSERT_EQ(!orders_before(a, b) && !orders_before(b, a), same_call_field(a, b))
           << visible(a) << " vs " << visible(b);
     }
   }
-}
-
-TEST(CallCode, DistinctCallFieldsGiveDistinctNumbers) {
-  using namespace std::string_literals;
-  const std::vector<Text> calls = {""s,
-                                   "\0"s,
-                                   " "s,
-                                   " Q0AAA"s,
-                                   " Q0AAA "s,
-                                   "Q0AAA"s,
-                                   "Q0AAA\0"s,
-                                   "QX0ABC"s,
-                                   "QX0ABD"s,
-                                   "\xff\xff\xff\xff\xff\xff"s,
-                                   " N0CAL"s,
-                                   " N0CALL"s,
-                                   " N0CALM"s,
-                                   " N0CAL      .X"s,
-                                   " N0CALL      .X"s,
-                                   " N0CALL.X"s,
-                                   " N0CAL.X"s,
-                                   "\xff\xff\xff\xff\xff\xff\xff"s};
-  for (const Text& a : calls)
-    for (const Text& b : calls)
-      EXPECT_EQ(call_code(a) == call_code(b), call_field_of(a) == call_field_of(b))
-          << visible(a) << " vs " << visible(b);
-  // The address is not part of the call; the seventh character of the wide field is.
-  EXPECT_EQ(call_code(" Q0AAA      .CA.USA.NA"), call_code(" Q0AAA      .NY.USA.NA"));
-  EXPECT_NE(call_code(" N0CALL      .TX.USA.NA"), call_code(" N0CALM      .TX.USA.NA"));
-  EXPECT_NE(call_code(" N0CALL      .TX.USA.NA"), call_code(" N0CAL      .TX.USA.NA"));
 }
 
 TEST(LookupOrder, KeyThenFirstTwoThenSeventhCallCharacter) {
