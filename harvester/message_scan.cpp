@@ -43,16 +43,12 @@ struct scan_state {
   // read_message_head): the number the run writes back, so that the next run reads it again.
   std::optional<float> unfinished;
   // How the scan ended, and the number it tried last when missing numbers ended it.
-  enum class end {
-    last_message_number,
-    missing_numbers,
-    station_table_full,
-    number_too_large,
-    message_in_use,
-  };
+  using end = scan_end;
   end how = end::last_message_number;
   float ended_at = 0;
-  Text in_use_name;  // message_in_use: the message, as spelled on disk
+  Text in_use_name;                     // message_in_use: the message, as spelled on disk
+  message_listener listener = nullptr;  // a dry run's
+  message_report report;                // of the message being read, for the listener
 };
 
 // Makes `name` the message file name of number n, in the storage it has.
@@ -123,17 +119,27 @@ void fail_if_a_link_to_nothing(const Text& name) {
     fail_described(kPathFileAccessError, found.spelling, "a symbolic link that leads nowhere");
 }
 
-// Whether the message open on kMessageChannel was changed within the last ten minutes (either
-// way: a share's clock may run a few minutes ahead).
-bool changed_lately() {
+// How long ago the message open on kMessageChannel was changed, when that was within the last
+// ten minutes (either way: a share's clock may run a few minutes ahead); nothing otherwise.
+std::optional<long long> changed_lately() {
   constexpr long long kLately = 10 * 60;
   const Text name = channel_file_name(kMessageChannel);
   long long changed = 0;
   const int r = fs.modified_time(name.c_str(), &changed);
-  if (r == -ENOENT) return false;  // gone since it was opened: nothing more will come
+  if (r == -ENOENT) return std::nullopt;  // gone since it was opened: nothing more will come
   if (r < 0) fail_system_on(-r, name);
   const long long age = fs.clock() - changed;
-  return age < kLately && age > -kLately;
+  if (age < kLately && age > -kLately) return age;
+  return std::nullopt;
+}
+
+// Notes a line read at the head of a message for the dry run's report.
+void report_line(scan_state& s, std::string_view line, bool route) {
+  if (!s.listener) return;
+  if (!route && !s.report.any_line) s.report.first_line = Text(line);
+  s.report.any_line = true;
+  if (route) ++s.report.route_lines;
+  if (route && line.find('\n') != std::string_view::npos) ++s.report.lf_lines;
 }
 
 // Reads the route lines at the head of message m, open on kMessageChannel, and closes it.
@@ -147,7 +153,10 @@ bool read_message_head(scan_state& s, harvest_table& table, float m) {
   for (;;) {
     at_statement(st_read_message);
     if (at_end(kMessageChannel)) {
-      if (may_hold && changed_lately()) s.unfinished = m;
+      if (std::optional<long long> age = may_hold ? changed_lately() : std::nullopt) {
+        s.unfinished = m;
+        s.report.held_for = age;
+      }
       break;
     }
     // A view into the channel's buffer, valid until the next read of the message.
@@ -157,7 +166,9 @@ bool read_message_head(scan_state& s, harvest_table& table, float m) {
     s.read_any = true;
     // A route line holding an LF (one that runs over LF-only line ends) is not captured, but it
     // is a route line, so the head goes on with the next line.
-    if (!is_route_line(line)) break;
+    const bool route = is_route_line(line);
+    report_line(s, line, route);
+    if (!route) break;
     at_statement(st_capture);
     if (capture_route_line(table, line)) return true;
   }
@@ -184,12 +195,23 @@ visit message_in_use(scan_state& s, const Failure& f, float m) {
   return {visit::in_use};
 }
 
+// Starts the dry run's report of the message just opened.
+void start_report(scan_state& s) {
+  if (!s.listener) return;
+  std::vector<Text> taken = std::move(s.report.taken);  // the capture's target, its room kept
+  taken.clear();
+  s.report = message_report{};
+  s.report.name = channel_file_name(kMessageChannel);
+  s.report.taken = std::move(taken);
+}
+
 // Opens message m and reads the route lines at its head. The scan's error trap: a miss is taken,
 // a message in use stops the scan, any other failure ends the run as it stands.
 visit try_message(scan_state& s, harvest_table& table, float m) {
   try {
     at_statement(st_open_message);
     put_message_file_name(m, s.name);
+    s.report.name.clear();
     if (int open_failure = open_input_file(s.name, kMessageChannel)) {
       if (open_failure == kFileNotFound) {
         fail_if_a_link_to_nothing(s.name);
@@ -201,10 +223,17 @@ visit try_message(scan_state& s, harvest_table& table, float m) {
       close_file(kMessageChannel);
       return {visit::back, *n};
     }
-    return {read_message_head(s, table, m) ? visit::table_full : visit::read};
+    start_report(s);
+    const bool full = read_message_head(s, table, m);
+    if (s.listener) s.listener(s.report);
+    return {full ? visit::table_full : visit::read};
   } catch (const Failure& f) {
     if (is_in_use(f)) return message_in_use(s, f, m);
     if (!is_miss(f.number)) throw;
+    if (s.listener && !s.report.name.empty()) {
+      s.report.unusable = f.words[0] ? f.words : failure_message(f.number);
+      s.listener(s.report);
+    }
     return {visit::missed};
   }
 }
@@ -360,9 +389,11 @@ bool is_miss(int failure_number) {
   return false;
 }
 
-scan_result scan_messages(float stored_number, harvest_table& table) {
+scan_result scan_messages(float stored_number, harvest_table& table, message_listener listener) {
   scan_state s;
   s.stored_number = stored_number;
+  s.listener = listener;
+  if (listener) table.taken = &s.report.taken;
   if (stored_number == 0) {
     probe(s, stored_number);
   } else {
@@ -385,5 +416,6 @@ scan_result scan_messages(float stored_number, harvest_table& table) {
     note = "talviren: " + std::to_string(kHarvestTableFull) + " stations harvested, stopped at " +
            message_file_name(s.last_message_number) + "; the next run goes on from there\n";
   if (note.empty()) note = renumbered_note(s);
-  return {next, note};
+  table.taken = nullptr;
+  return {next, note, s.how, s.ended_at, s.miss_limit, s.last_message_number};
 }

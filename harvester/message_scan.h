@@ -7,6 +7,9 @@
 // miss; any failure of the disk itself is raised and ends the run.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "route_capture.h"
 #include "text.h"
 
@@ -17,6 +20,30 @@ Text message_file_name(float n);
 // True for the failures that count as a miss: the message is not there, or its content is not
 // usable text. Failures of the file system itself are not misses.
 bool is_miss(int failure_number);
+
+// How a scan ended: past message 65536, after too many missing numbers in a row, on a full
+// station table, at a number too large to count on from, or before a message in use.
+enum class scan_end {
+  last_message_number,
+  missing_numbers,
+  station_table_full,
+  number_too_large,
+  message_in_use,
+};
+
+// What a dry run is told of each message the scan reads.
+struct message_report {
+  Text name;                       // as spelled on disk
+  std::vector<Text> taken;         // the lines a run appends from it
+  long route_lines = 0;            // route lines read at its head
+  long lf_lines = 0;               // of them, lines holding an LF, which are never appended
+  bool any_line = false;           // a line was read from it
+  std::optional<Text> first_line;  // its first line, when that is no route line
+  // Still being written (see scan_result::next_number): seconds since it changed.
+  std::optional<long long> held_for;
+  Text unusable;  // a miss inside it: what was wrong with it; "" otherwise
+};
+using message_listener = void (*)(const message_report&);
 
 struct scan_result {
   // The number the next run starts from: the last message number (the number of the last
@@ -40,8 +67,15 @@ struct scan_result {
   //   starts there"
   // "" otherwise.
   Text note;
+  scan_end how;
+  float ended_at;    // missing_numbers: the number tried last; message_in_use: that message
+  float miss_limit;  // the misses in a row the scan passed over
+  float last_read;   // the last message number (0 when no line was read)
 };
 
 // Scans from `stored_number` (0: probe first) with the harvest file open on kHarvestChannel,
 // capturing into `table`.
-scan_result scan_messages(float stored_number, harvest_table& table);
+// With `listener` (a dry run), nothing is written: the lines a run would append are handed to
+// it with the rest of its report, message by message.
+scan_result scan_messages(float stored_number, harvest_table& table,
+                          message_listener listener = nullptr);

@@ -13,7 +13,10 @@ bool capture_route_line(harvest_table& table, std::string_view line) {
   // A line holding an LF runs over LF-only line ends up to the next CR and is not captured.
   if (!table.keys.contains(key) && line.find('\n') == std::string_view::npos) {
     table.keys.emplace(key);
-    write_line(kHarvestChannel, line);
+    if (table.taken)
+      table.taken->emplace_back(line);
+    else
+      write_line(kHarvestChannel, line);
   }
   return static_cast<int>(table.keys.size()) >= kHarvestTableFull;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The most stations one run harvests; the run ends when the table holds this many.
 constexpr int kHarvestTableFull = 499;
@@ -14,6 +15,8 @@ constexpr int kHarvestTableFull = 499;
 // case distinct, in an ordered set. Owned by the run; starts empty.
 struct harvest_table {
   std::set<std::string, std::less<>> keys;
+  // Set (a dry run): the lines a run would append go here instead of into the harvest file.
+  std::vector<std::string>* taken = nullptr;
 };
 
 // True when the first three characters are "R:" and a digit (the digit starts the line's date,

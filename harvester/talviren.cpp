@@ -6,6 +6,7 @@
 #include "file_ops.h"
 #include "frame.h"
 #include "harvest_channels.h"
+#include "harvest_dry_run.h"
 #include "interruption.h"
 #include "message_scan.h"
 #include "run_lock.h"
@@ -14,7 +15,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: talviren [--help | --version]\n"
+    "usage: talviren [--help | --version | --dry-run]\n"
     "\n"
     "Harvests the route lines (\"R:\" header lines) of the station's message files into the\n"
     "harvest file for morskale. Run without arguments from the directory that holds\n"
@@ -23,6 +24,10 @@ const char kUsage[] =
     "In the message directory it reads BB<n>.MSG from the number stored in MSGNO.FIL on,\n"
     "appends the first route line of every new station to LOOKUP.IN, and writes the number of\n"
     "the last message it read back to MSGNO.FIL (created when missing).\n"
+    "\n"
+    "--dry-run shows, under the run lock and changing nothing, what a run would take: each\n"
+    "line it would append (\"BB12.MSG: + R:...\"), why a message gives nothing, where the scan\n"
+    "would stop and the number MSGNO.FIL would hold; status 1 where a run would fail.\n"
     "\n"
     "A failed run prints its error report on standard output, then one line on standard error\n"
     "naming the file it failed on, in the system's words (\"talviren: BB2.MSG: Is a directory\").\n"
@@ -102,6 +107,7 @@ void harvest_messages() {
 }
 
 int talviren_main(int argc, const char* const* argv) {
-  static const program kTalviren = {"TALVIREN", "talviren", 0x1A01, true, kUsage, harvest_messages};
+  static const program kTalviren = {"TALVIREN", "talviren",       0x1A01,  true,
+                                    kUsage,     harvest_messages, nullptr, dry_run_harvest};
   return run_program(kTalviren, argc, argv);
 }

@@ -492,9 +492,10 @@ TEST(DryRun, TheOptionStandsAloneAndHelpTellsOfIt) {
   }
   EXPECT_NE(run_process(MORSKALE_PATH, {"--help"}, s.home()).out.find("--dry-run does"),
             std::string::npos);
-  process_result t = run_process(TALVIREN_PATH, {"--dry-run"}, s.home());
+  process_result t = run_process(TALVIREN_PATH, {"--dry-run", "--dry-run"}, s.home());
   EXPECT_EQ(t.status, 2);
-  EXPECT_EQ(t.err, "usage: talviren [--help | --version]  (a run takes no arguments)\n");
+  EXPECT_EQ(t.err,
+            "usage: talviren [--help | --version | --dry-run]  (a run takes no arguments)\n");
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ struct program_case {
 };
 
 const program_case kPrograms[] = {
-    {"talviren", TALVIREN_PATH, " in line 10 of module TALVIREN at address ", "--help | --version"},
+    {"talviren", TALVIREN_PATH, " in line 10 of module TALVIREN at address ",
+     "--help | --version | --dry-run"},
     {"morskale", MORSKALE_PATH, " in module MORSKALE at address ",
      "--help | --version | --check | --dry-run | --sort"},
 };

@@ -323,7 +323,7 @@ TEST(Check, ArgumentsAroundIt) {
     std::string out_has, err_has;
   };
   const argument_case cases[] = {
-      {TALVIREN_PATH, {"--check"}, 2, "", "usage: talviren [--help | --version]"},
+      {TALVIREN_PATH, {"--check"}, 2, "", "usage: talviren [--help | --version | --dry-run]"},
       {MORSKALE_PATH,
        {"--check", "--check"},
        2,
