@@ -465,6 +465,14 @@ const night_case kNightCases[] = {
      "- " + A0_TWICE + "  (repeats the call of line 1)\n" +
          "dry run: 0 added, 0 changed, 1 equal, 0 repeats left out, 0 route lines dropped, 0 "
          "lines left for the next run\n"},
+    {"a line that is no record: merged around, and --check names the rest",
+     {A0, " Q1CCC .NY", E9},
+     {{C1, D2}},
+     {A0, C1, D2, E9},
+     {C1, D2},
+     "morskale: HLOOKUP.BB:2: not a lookup record: column 8 should be a blank (the run went "
+     "through; morskale --check lists every problem)\n",
+     ""},
 };
 
 TEST(Merge, OneLinePerCallOverNights) {
