@@ -6,6 +6,10 @@
       lines at its head naming S distinct stations in all, then a header and a body.
   gen_station.py worst DIR [--files F]
       F unrelated files and no message file.
+  gen_station.py names DIR --files F [--crafted]
+      50 message files beside F other files whose names differ only in bit 0x20 of a
+      character that is no letter ('[' or '{' in 17 places; with --crafted), or in one of
+      the digits '0' and '1' in those places (plain names of the same length).
   gen_station.py lookup DIR --records R [--harvest H] [--seed K]
       HLOOKUP.BB with R sorted lookup records and LOOKUP.IN with H harvested route lines:
       new stations spread over the whole file, stations of the file with a changed address,
@@ -136,6 +140,20 @@ def make_worst(args):
     make_others(args.dir, args.files)
 
 
+# --- names beside a few messages ----------------------------------------------------------
+
+def make_names(args):
+    if args.files > 1 << 17:
+        sys.exit("gen_station: at most 131,072 names")
+    messages = argparse.Namespace(dir=args.dir, count=50, step=1, others=0, stations=40,
+                                  lower=False, seed=3)
+    make_messages(messages)
+    pair = "[{" if args.crafted else "01"
+    for i in range(args.files):
+        places = "".join(pair[i >> bit & 1] for bit in range(17))
+        open(os.path.join(args.dir, "N" + places + ".DAT"), "wb").close()
+
+
 # --- lookup file and harvest ---------------------------------------------------------------
 
 def make_lookup(args):
@@ -193,13 +211,19 @@ def main():
     w = sub.add_parser("worst", help="unrelated files and no message")
     w.add_argument("dir")
     w.add_argument("--files", type=int, default=20000)
+    n = sub.add_parser("names", help="a few messages beside many other names")
+    n.add_argument("dir")
+    n.add_argument("--files", type=int, required=True)
+    n.add_argument("--crafted", action="store_true",
+                   help="names that differ only in bit 0x20 of a character that is no letter")
     k = sub.add_parser("lookup", help="lookup file and harvest file")
     k.add_argument("dir")
     k.add_argument("--records", type=int, required=True)
     k.add_argument("--harvest", type=int, default=500)
     k.add_argument("--seed", type=int, default=2)
     args = parser.parse_args()
-    {"messages": make_messages, "worst": make_worst, "lookup": make_lookup}[args.what](args)
+    {"messages": make_messages, "worst": make_worst, "names": make_names,
+     "lookup": make_lookup}[args.what](args)
 
 
 if __name__ == "__main__":

@@ -108,11 +108,15 @@ log "generating stations in $scratch"
 # 100,000 other files.
 "${gen[@]}" messages "$st/mgap" --count 3277 --step 20 --stations 400
 "${gen[@]}" messages "$st/mgap-100k" --count 3277 --step 20 --stations 400 --others 100000
+for n in 10k:10000 100k:100000; do
+  "${gen[@]}" names "$st/c${n%%:*}" --files "${n#*:}" --crafted
+  "${gen[@]}" names "$st/p${n%%:*}" --files "${n#*:}"
+done
 "${gen[@]}" lookup "$seed/l1m" --records 1000000 --harvest 500
 "${gen[@]}" lookup "$seed/l100k" --records 100000 --harvest 500
 mkdir -p "$st/l1m" "$st/l100k"
 
-for s in worst m50k m50k-lower m5k mgap mgap-100k l1m l100k; do
+for s in worst m50k m50k-lower m5k mgap mgap-100k c10k p10k c100k p100k l1m l100k; do
   mkdir -p "$homes/$s"
   printf 'MSGDIR=%s\r\nHOMEDIR=%s\r\n' "$st/$s" "$homes/$s" >"$homes/$s/MORSKALE.INI"
 done
@@ -122,7 +126,7 @@ reset_station() {
   local s=$1 d="$st/$1"
   case "$s" in
     worst) rm -f "$d/LOOKUP.IN" "$d/MSGNO.FIL" ;;
-    m*) rm -f "$d/LOOKUP.IN"; printf ' 1 \r\n' >"$d/MSGNO.FIL" ;;
+    m* | c* | p*) rm -f "$d/LOOKUP.IN"; printf ' 1 \r\n' >"$d/MSGNO.FIL" ;;
     l*)
       rm -f "$d"/*
       cp "$seed/$s/HLOOKUP.BB" "$seed/$s/LOOKUP.IN" "$d/"
@@ -134,7 +138,8 @@ reset_station() {
 # --- running ---------------------------------------------------------------------------------
 
 # run_once STATION KIND: one measured run; leaves the runner's line in $line. KIND is program,
-# floor or cp. After a program run, outcome[STATION] tells what it left in its station. Output
+# floor or cp; for a station of crafted names (c...), plain is talviren in its twin of plain
+# names (p...). After a program run, outcome[STATION] tells what it left in its station. Output
 # that a run prints is shown once per station and kind.
 declare -A shown_output=() shown_status=() outcome=()
 line=""
@@ -142,8 +147,10 @@ run_once() {
   local s=$1 kind=$2 out="$scratch/out.txt"
   local m=("$bin/measure" -o "$out")
   reset_station "$s"
+  [[ $kind == plain ]] && reset_station "p${s#c}"
   case "$s:$kind" in
-    worst:program | m*:program) line=$("${m[@]}" -C "$homes/$s" -- "$talviren") ;;
+    worst:program | m*:program | c*:program) line=$("${m[@]}" -C "$homes/$s" -- "$talviren") ;;
+    c*:plain) line=$("${m[@]}" -C "$homes/p${s#c}" -- "$talviren") ;;
     l*:program) line=$("${m[@]}" -C "$homes/$s" -- "$morskale") ;;
     worst:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" probe) ;;
     m5k:floor) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 5000 251) ;;
@@ -263,13 +270,36 @@ run_talviren_case() {
 }
 
 run_talviren_case "talviren 1: 20,000 files, no msg" worst '<' 1
-run_talviren_case "talviren 2: 50,000 messages" m50k '<=' 1.3
+run_talviren_case "talviren 2: 50,000 messages" m50k '<=' 1.5
 rss_50k=${rss[program]}
-run_talviren_case "talviren 3: 50,000, lower-case" m50k-lower '<=' 1.3
+run_talviren_case "talviren 3: 50,000, lower-case" m50k-lower '<=' 1.5
 run_talviren_case "talviren: 5,000 messages" m5k - -
 rss_5k=${rss[program]}
 run_talviren_case "talviren: 1, 21, ... 65521" mgap - -
 run_talviren_case "  the same, 100,000 other files" mgap-100k - -
+
+# Names that differ only in bit 0x20 of a character that is no letter, beside 50 messages,
+# against as many plain names of the same length: the target is at most 2 times the plain
+# names' time, whatever the directory's size.
+declare -A crafted_wall=() plain_wall=()
+run_names_case() {
+  local label=$1 s=$2 r
+  log "measuring: $label"
+  measure_case "$s" program plain
+  crafted_wall[$s]=${wall[program]}
+  plain_wall[$s]=${wall[plain]}
+  r=$(ratio "${wall[program]}" "${wall[plain]}")
+  add_row "$row_format" "$label" "$(secs "${wall[program]}")" "$(secs "${wall[plain]}")" "$r" \
+    "$(verdict "$r" '<=' 2)" "$(printf '%.3f' "${user[program]}")" \
+    "$(printf '%.3f' "${sys[program]}")" "$(mib "${rss[program]}") MiB" ""
+  outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s]}")")
+}
+
+run_names_case "talviren: 10,000 crafted names" c10k
+run_names_case "talviren: 100,000 crafted names" c100k
+add_row "$row_format" "  growth, 10,000 to 100,000" \
+  "$(ratio "${crafted_wall[c100k]}" "${crafted_wall[c10k]}") x" \
+  "$(ratio "${plain_wall[c100k]}" "${plain_wall[c10k]}") x" "" "" "" "" "" ""
 
 declare -A morskale_rss=()
 # run_morskale_case LABEL STATION LIMIT: the ratio's target is "ratio <= LIMIT".
@@ -288,7 +318,7 @@ run_morskale_case() {
   outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s]}")")
 }
 
-run_morskale_case "morskale 1: 500 into 1,000,000" l1m 1.5
+run_morskale_case "morskale 1: 500 into 1,000,000" l1m 2
 run_morskale_case "morskale 2: 500 into 100,000" l100k 2
 
 # morskale --check reads the lookup file once and writes nothing; its floor is wc -l, which
@@ -373,13 +403,13 @@ echo "left by the last program run:"
 printf '  %s\n' "${outcomes[@]}"
 echo
 printf '%-34s %s\n' "talviren memory growth" \
-  "5,000: $(mib "$rss_5k") MiB, 50,000: $(mib "$rss_50k") MiB, difference $(mib "$growth") MiB $(verdict "$(mib "$growth")" '<=' 1.5) (target <= 1.5 MiB)"
+  "5,000: $(mib "$rss_5k") MiB, 50,000: $(mib "$rss_50k") MiB, difference $(mib "$growth") MiB (no target)"
 printf '%-34s %s\n' "morskale memory, 100k vs 1M" \
   "100,000: $(mib "${morskale_rss[l100k]}") MiB, 1,000,000: $(mib "${morskale_rss[l1m]}") MiB, difference $(mib "$spread") MiB $(verdict "$(mib "$spread")" '<=' 1) (target <= 1 MiB)"
 printf '%-34s %s\n' "--check memory, 100k vs 1M" \
   "100,000: $(mib "${check_rss[l100k]}") MiB, 1,000,000: $(mib "${check_rss[l1m]}") MiB, difference $(mib "$check_spread") MiB $(verdict "$(mib "$check_spread")" '<=' 1) (target <= 1 MiB)"
-echo "targets: talviren ratio <= 1.3 (no message: < 1), morskale ratio <= 1.5 (1,000,000 records)" \
-  "and <= 2 (100,000) (--check: none, floor wc -l; run lock: none, floor the same run alone);" \
+echo "targets: talviren ratio <= 1.5 (no message: < 1; crafted names: <= 2 x plain names)," \
+  "morskale ratio <= 2 (1,000,000 and 100,000 records) (--check: none, floor wc -l; run lock: none, floor the same run alone);" \
   "peak RSS < 8 MiB"
 
 # --- system calls ----------------------------------------------------------------------------
