@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,16 +12,19 @@
 
 namespace {
 
-// The index is a vector of the directory's names kept sorted in the order that compares their
-// ASCII letters folded to capitals (other bytes as they stand), names equal in that order then
-// in byte order: the spellings of one name lie together, the first in byte order first, and a
-// lookup is a binary search. No name a station holds can make a lookup cost more than the
-// logarithm of the directory's size, and a run's sort more than n log n comparisons.
+// The index is a vector of entries for the directory's names, kept sorted in the order that
+// compares their ASCII letters folded to capitals (other bytes as they stand), names equal in that
+// order then in byte order: the spellings of one name lie together, the first in byte order
+// first, and a lookup is a binary search. No name a station holds can make a lookup cost more
+// than the logarithm of the directory's size, nor a listing's sort more than n log n
+// comparisons. The names themselves follow each other in one string, so that a directory of
+// 100,000 names costs about 8 bytes a name beside its bytes.
 //
 // A removed file keeps its entry, marked as not there, so that a file created again under that
 // name gets the spelling it had.
 struct entry {
-  std::string spelling;         // the name as spelled on disk
+  uint32_t place = 0;           // where the name starts in index_state::names
+  uint16_t size = 0;            // its length
   bool present = true;          // the file is there now
   bool listed_regular = false;  // the listing showed a regular file (not a link)
 };
@@ -30,11 +34,16 @@ struct index_state {
   int fresh_listings = 0;  // listings first_file_there has made of this directory
   int listing_failure = 0;
   int listing_error = 0;  // the system's error number behind listing_failure
+  std::string names;      // every name as spelled on disk, one after the other
   std::vector<entry> entries;
 };
 
 index_state g_index;
 std::string g_directory_name = ".";
+
+std::string_view spelling_of(const entry& e) {
+  return std::string_view(g_index.names).substr(e.place, e.size);
+}
 
 unsigned char folded(char c) {
   return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
@@ -53,8 +62,8 @@ int compare_folded(std::string_view a, std::string_view b) {
 }
 
 bool index_order(const entry& a, const entry& b) {
-  const int c = compare_folded(a.spelling, b.spelling);
-  return c != 0 ? c < 0 : a.spelling < b.spelling;
+  const int c = compare_folded(spelling_of(a), spelling_of(b));
+  return c != 0 ? c < 0 : spelling_of(a) < spelling_of(b);
 }
 
 // The entries whose name equals `name` with letter case disregarded, in byte order: the first
@@ -63,21 +72,31 @@ std::span<entry> matches(std::string_view name) {
   std::vector<entry>& entries = g_index.entries;
   const auto first = std::lower_bound(
       entries.begin(), entries.end(), name,
-      [](const entry& e, std::string_view n) { return compare_folded(e.spelling, n) < 0; });
+      [](const entry& e, std::string_view n) { return compare_folded(spelling_of(e), n) < 0; });
   auto last = first;
-  while (last != entries.end() && compare_folded(last->spelling, name) == 0) ++last;
+  while (last != entries.end() && compare_folded(spelling_of(*last), name) == 0) ++last;
   return {first, last};
 }
 
 // The entry spelled exactly `spelling`, or nullptr.
 entry* exact_entry(std::string_view spelling) {
   for (entry& e : matches(spelling))
-    if (e.spelling == spelling) return &e;
+    if (spelling_of(e) == spelling) return &e;
   return nullptr;
 }
 
+// A new entry (not yet in its place in the order) for `spelling`.
+entry new_entry(std::string_view spelling, bool listed_regular) {
+  if (g_index.names.size() + spelling.size() > UINT32_MAX || spelling.size() > UINT16_MAX)
+    fail(kOutOfMemory);
+  const entry e{static_cast<uint32_t>(g_index.names.size()), static_cast<uint16_t>(spelling.size()),
+                true, listed_regular};
+  g_index.names.append(spelling);
+  return e;
+}
+
 void add_listed_name(void*, const char* name, bool regular) {
-  g_index.entries.push_back({name, true, regular});
+  g_index.entries.push_back(new_entry(name, regular));
 }
 
 void ensure_listed() {
@@ -142,11 +161,12 @@ name_lookup look_up_name(const std::string& name) {
   const std::span<entry> found = matches(name);
   const entry* first_present = nullptr;
   for (const entry& e : found) {
-    if (e.present && e.spelling == name) return {true, name, e.listed_regular};
+    if (e.present && spelling_of(e) == name) return {true, name, e.listed_regular};
     if (e.present && !first_present) first_present = &e;
   }
-  if (first_present) return {true, first_present->spelling, first_present->listed_regular};
-  if (!found.empty()) return {false, found.front().spelling, false};
+  if (first_present)
+    return {true, std::string(spelling_of(*first_present)), first_present->listed_regular};
+  if (!found.empty()) return {false, std::string(spelling_of(found.front())), false};
   return {false, name, false};
 }
 
@@ -158,10 +178,9 @@ void note_file_created(const std::string& spelling) {
     e->listed_regular = false;
     return;
   }
-  entry made{spelling, true, false};
-  const auto at =
-      std::upper_bound(g_index.entries.begin(), g_index.entries.end(), made, index_order);
-  g_index.entries.insert(at, std::move(made));
+  const entry made = new_entry(spelling, false);
+  g_index.entries.insert(
+      std::upper_bound(g_index.entries.begin(), g_index.entries.end(), made, index_order), made);
 }
 
 void note_file_removed(const std::string& spelling) {
@@ -190,7 +209,7 @@ size_t first_file_there(const std::vector<std::string>& names) {
 void for_each_file_there(const std::function<void(std::string_view)>& each) {
   ensure_listed();
   for (const entry& e : g_index.entries)
-    if (e.present) each(e.spelling);
+    if (e.present) each(spelling_of(e));
 }
 
 void forget_directory_listing() {
