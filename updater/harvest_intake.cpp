@@ -140,4 +140,3 @@ void order_intake_table(intake_table& table) {
   std::stable_sort(table.records.begin(), table.records.end(),
                    [](const Text& a, const Text& b) { return orders_before(a, b); });
 }
-

@@ -78,4 +78,3 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
 // Puts the records in the lookup file's order (orders_before in lookup_record.h): by ordering
 // key, then first two characters, then seventh call character.
 void order_intake_table(intake_table& table);
-
