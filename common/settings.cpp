@@ -37,6 +37,8 @@ struct settings_bytes {
   }
   // Puts back the byte `next` handed out last.
   void put_back() { --pos; }
+  // True when the byte handed out last ended a line.
+  bool at_line_start() const { return pos > 0 && pending[pos - 1] == '\n'; }
 
   void take_line(const Text& line) {
     std::string_view rest = line;
@@ -138,6 +140,39 @@ const char* directory_words(int error) {
                                                                 : std::strerror(error);
 }
 
+// Whether `line` reads "RECORDS=WORLD", letter case disregarded, blanks and tabs around it
+// dropped.
+bool is_world_choice(const Text& line) {
+  size_t lead = 0;
+  while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\t')) ++lead;
+  size_t end = line.size();
+  while (end > lead && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  return text_upper(line.substr(lead, end - lead)) == "RECORDS=WORLD";
+}
+
+// The record scope from the lines after the one that holds the second field: the rest of that
+// line is passed over, then each line is judged whole. A line the channel cannot read ends the
+// search.
+record_scope read_record_scope(settings_bytes& in) {
+  try {
+    int b = in.at_line_start() ? '\n' : in.next();
+    while (b >= 0 && b != '\n') b = in.next();
+    Text line;
+    for (b = in.next(); b >= 0; b = in.next()) {
+      if (b == '\n') {
+        if (is_world_choice(line)) return record_scope::world;
+        line.clear();
+      } else if (b != '\r') {
+        line.push_back(static_cast<char>(b));
+      }
+    }
+    if (is_world_choice(line)) return record_scope::world;
+  } catch (const Failure&) {
+    // A line that cannot be read is not the choice; the settings read so far stand.
+  }
+  return record_scope::usa;
+}
+
 }  // namespace
 
 Text settings_value(const Text& field) {
@@ -146,7 +181,7 @@ Text settings_value(const Text& field) {
   return value;
 }
 
-settings read_settings() {
+settings read_settings(bool with_record_scope) {
   open_file(kSettingsFile, mode_input, kSettingsChannel);
   settings_bytes in;
   settings s;
@@ -158,6 +193,7 @@ settings read_settings() {
       read_setting(in, "ends before its second line, the home directory", "found one line");
   s.home_directory = settings_value(second);
   s.home_directory_source = source_of(second, "second");
+  if (with_record_scope) s.records = read_record_scope(in);
   close_all();
   return s;
 }

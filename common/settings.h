@@ -3,9 +3,14 @@
 
 #include "text.h"
 
+// The stations the updater makes lookup records for: those in the USA alone, or (a line
+// "RECORDS=WORLD" in the settings file) those of every country.
+enum class record_scope { usa, world };
+
 struct settings {
-  Text message_directory;  // made current at the start of a run
-  Text home_directory;     // made current as the run's last action
+  Text message_directory;                    // made current at the start of a run
+  Text home_directory;                       // made current as the run's last action
+  record_scope records = record_scope::usa;  // read only when asked for (read_settings)
   // Where the settings name each directory, for what a run says of it: its field's label
   // ("MSGDIR in MORSKALE.INI"), or "the first line of MORSKALE.INI" ("the second line ...") for
   // a field without one.
@@ -25,10 +30,14 @@ Text settings_value(const Text& field);
 // alike, the last one with or without its end, and a UTF-8 byte-order mark at its start is
 // skipped. Within the lines, the fields are read as read_field reads them (a comma also ends a
 // field, a field in quotation marks keeps its commas); whatever follows the second field is
-// never read. Fails with "File not found" without the file, "Input past end of file" when it
-// holds fewer than two fields ("MORSKALE.INI: ends before its second line, the home directory
-// (found one line)").
-settings read_settings();
+// never read, but for the record scope. Fails with "File not found" without the file, "Input past
+// end of file" when it holds fewer than two fields ("MORSKALE.INI: ends before its second line, the
+// home directory (found one line)"). With `with_record_scope` (the updater), the lines after the
+// one that holds the second field are read as well, for the record scope: a line that reads
+// "RECORDS=WORLD" as a whole, letter case disregarded and blanks and tabs around it dropped, gives
+// record_scope::world. A line that cannot be read (longer than 32767 bytes, a read that fails) ends
+// that search and fails nothing.
+settings read_settings(bool with_record_scope = false);
 
 // Enters the message directory at the start of a run. When it cannot be entered, or the
 // settings name none, the run ends here, before any file of the station is touched: "Path not

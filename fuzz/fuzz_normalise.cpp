@@ -6,11 +6,13 @@
 // gives must have the lookup record's layout: a call field of 6 (or, for a blank and a
 // six-character call, 7) characters whose column 3 has a code of 57 or less, six blanks, and an
 // address field that begins with ".", contains ".USA." and contains an element of two characters
-// between two "." that are found in the state-code list. A line gives a record exactly when the
+// between two "." that are found in the state-code list; a line from abroad gives a record of the
+// same layout, without ".USA.", of at most 127 characters. A line gives a record exactly when the
 // normalisation names no reason for rejecting it, and every reason it names has words.
 #include <cstddef>
 #include <cstdint>
 
+#include "route_abroad.h"
 #include "route_normalise.h"
 #include "text.h"
 
@@ -28,7 +30,10 @@ bool has_state_element(const Text& address) {
   return false;
 }
 
-void check_record(const Text& record) {
+// The layout: a call field of 6 characters (7: a blank and a six-character call) whose column 3
+// has a code of 57 or less, six blanks, and an address field that begins with "."; returns the
+// address field.
+Text check_layout(const Text& record) {
   check(text_len(record) <= kTextLimit);
   check(text_len(record) >= 13);
   // The address field begins with "." in column 13, or in column 14 after the 7-character field.
@@ -44,8 +49,24 @@ void check_record(const Text& record) {
   check(text_mid(record, field + 1, 6) == text_spaces(6));
   const Text address = text_mid(record, field + 7);
   check(text_left(address, 1) == ".");
+  return address;
+}
+
+void check_record(const Text& record) {
+  const Text address = check_layout(record);
   check(text_find(address, ".USA.") != 0);
   check(has_state_element(address));
+}
+
+// A line from abroad gives a record of the layout, of at most 127 characters, or none with its
+// reason.
+void check_line_from_abroad(Text line) {
+  if (!is_line_from_abroad(line)) return;
+  const drop_reason reason = normalise_line_from_abroad(line);
+  check((reason == drop_reason::none) == !line.empty());
+  if (line.empty()) return;
+  check(text_len(line) <= kLongestRecordFromAbroad);
+  check_layout(line);
 }
 
 }  // namespace
@@ -54,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Text line(reinterpret_cast<const char*>(data), size);
   if (text_left(line, 2) != "R:") line = "R:" + line;
   line = text_upper(text_left(line, kTextLimit));
+  check_line_from_abroad(line);
   const drop_reason reason = normalise_route_line(line);
   check((reason == drop_reason::none) == !line.empty());
   if (reason != drop_reason::none) check(drop_reason_words(reason)[0] != '\0');

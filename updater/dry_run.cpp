@@ -43,7 +43,7 @@ void report_scratch_failure(const Failure& failure) {
 }
 
 bool print_dry_run(const intake_table& table, const intake_counts& intake,
-                   const merge_counts& merge) {
+                   const merge_counts& merge, record_scope scope) {
   for (const merge_counts::logged_record& r : merge.logged) {
     const std::string record = shown(table.record(r.slot));
     if (r.slot == 0)
@@ -60,13 +60,14 @@ bool print_dry_run(const intake_table& table, const intake_counts& intake,
       std::printf("... and %s more (%s)\n",
                   grouped(static_cast<uint64_t>(intake.unlisted[r])).c_str(),
                   drop_reason_words(static_cast<drop_reason>(r)));
+  std::printf("%s\n", record_scope_line(scope));
   std::printf(
       "dry run: %s added, %s changed, %s equal, %s left out, %s dropped, %s left for "
       "the next run\n",
       grouped(static_cast<uint64_t>(merge.added)).c_str(),
       grouped(static_cast<uint64_t>(merge.changed)).c_str(),
       grouped(static_cast<uint64_t>(merge.equal)).c_str(),
-      counted(static_cast<uint64_t>(intake.repeats), "repeat", "repeats", true).c_str(),
+      counted(static_cast<uint64_t>(merge.repeats), "repeat", "repeats", true).c_str(),
       counted(static_cast<uint64_t>(intake.dropped), "route line", "route lines", true).c_str(),
       counted(static_cast<uint64_t>(intake.left), "line", "lines", true).c_str());
   return standard_output_written();

@@ -44,10 +44,11 @@ void report_scratch_failure(const Failure& failure);
 // "- R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA  (no ".USA." (a station outside the USA))"), the first
 // 100 of each reason, and for each reason with more, in the order of drop_reason,
 // "... and 2,999,900 more (a continent other than North America)"; control bytes shown as <XX>
-// (shown_bytes.h); then one summary line, its counts grouped (report_words.h):
+// (shown_bytes.h); then the stations it makes records for (record_scope_line, of `scope`); then
+// one summary line, its counts grouped (report_words.h):
 //   dry run: 3 added, 1 changed, 12 equal, 2 repeats left out, 5 route lines dropped,
 //   0 lines left for the next run
 // (on one line). Returns false when not all of it could be written (see
 // standard_output_written).
 bool print_dry_run(const intake_table& table, const intake_counts& intake,
-                   const merge_counts& merge);
+                   const merge_counts& merge, record_scope scope);

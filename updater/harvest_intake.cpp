@@ -1,14 +1,13 @@
 #include "harvest_intake.h"
 
 #include <algorithm>
-#include <map>
-#include <string>
 
 #include "channel.h"
 #include "failure.h"
 #include "file_ops.h"
 #include "interruption.h"
 #include "lookup_record.h"
+#include "route_abroad.h"
 #include "route_normalise.h"
 #include "update_channels.h"
 
@@ -52,25 +51,9 @@ void list_dropped_line(intake_counts& counts, Text line, drop_reason reason) {
   }
 }
 
-// Where each call of the table stands: its call field and its index in the records.
-using call_slots = std::map<std::string, size_t, std::less<>>;
-
-// Puts `record` in the table: in the place of the record of its call when the table holds one
-// (true), otherwise after the last (false).
-bool take_record(intake_table& table, call_slots& places, Text record) {
-  const std::string_view call = call_field_of(record);
-  if (const auto found = places.find(call); found != places.end()) {
-    table.records[found->second] = std::move(record);
-    return true;
-  }
-  places.emplace(std::string(call), table.records.size());
-  table.records.push_back(std::move(record));
-  return false;
-}
-
 }  // namespace
 
-intake_line intake_record_of(const Text& line) {
+intake_line intake_record_of(const Text& line, record_scope scope) {
   intake_line taken;
   if (is_ready_record(line)) {
     taken.record = line;
@@ -80,18 +63,29 @@ intake_line intake_record_of(const Text& line) {
     taken.reason = drop_reason::not_a_route_line;
     return taken;
   }
-  for (const char* designator : kForeignDesignators)
-    if (text_find(line, designator) != 0) {
-      taken.reason = drop_reason::other_continent;
-      return taken;
-    }
   taken.record = text_upper(line);
+  // A station of every country takes a line from abroad before the US rules and their filter
+  // of other continents.
+  const bool from_abroad = scope == record_scope::world && is_line_from_abroad(taken.record);
+  if (!from_abroad)
+    for (const char* designator : kForeignDesignators)
+      if (text_find(line, designator) != 0) {
+        taken.reason = reason_on_station(drop_reason::other_continent, taken.record, scope);
+        taken.record.clear();
+        return taken;
+      }
   if (text_find(taken.record, "VESKOR") != 0) {
     taken.record.clear();
     taken.reason = drop_reason::left_out_word;
     return taken;
   }
+  if (from_abroad) {
+    taken.reason = normalise_line_from_abroad(taken.record);
+    return taken;
+  }
   taken.reason = normalise_route_line(taken.record);
+  if (taken.reason != drop_reason::none)
+    taken.reason = reason_on_station(taken.reason, text_upper(line), scope);
   return taken;
 }
 
@@ -105,26 +99,23 @@ void prepare_harvest(const run_files& files) {
   if (open_station_file(files, "LOOKUP.IN", mode_append, kHarvestCreateChannel)) close_all();
 }
 
-void take_in_harvest(intake_table& table, const run_files& files, intake_counts& counts) {
+void take_in_harvest(intake_table& table, const run_files& files, intake_counts& counts,
+                     record_scope scope) {
   table = intake_table{};
   counts = intake_counts{};
   if (files.dry_run && !file_present("LOOKUP.IN")) return;  // a run creates it empty
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
-  call_slots places;
   while (!at_end(kHarvestChannel)) {
     stop_if_interrupted();
     Text line = read_line(kHarvestChannel);
     refuse_lf_line(line, kHarvestChannel);
-    intake_line taken = intake_record_of(line);
+    intake_line taken = intake_record_of(line, scope);
     if (taken.reason != drop_reason::none) {
       counts.dropped = counts.dropped + 1;
       if (files.dry_run) list_dropped_line(counts, std::move(line), taken.reason);
       continue;
     }
-    if (take_record(table, places, std::move(taken.record))) {
-      counts.repeats = counts.repeats + 1;
-      continue;
-    }
+    table.records.push_back(std::move(taken.record));
     if (table.count() > kIntakeTableSize - 1) {
       if (!at_end(kHarvestChannel)) {
         counts.left = keep_unread_lines(files.unread_lines);
@@ -139,4 +130,10 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
 void order_intake_table(intake_table& table) {
   std::stable_sort(table.records.begin(), table.records.end(),
                    [](const Text& a, const Text& b) { return orders_before(a, b); });
+}
+
+bool repeats_a_call(const intake_table& table, int slot) {
+  // The first record of a call wins: the table holds a call's records side by side, in harvest
+  // order, and every one after the first repeats it.
+  return slot > 1 && same_call_field(table.record(slot), table.record(slot - 1));
 }

@@ -196,8 +196,10 @@ int check_lookup_file() {
   std::string reading = "MORSKALE.INI";  // the file (or directory) a failure is on
   bool switching = false;                // at the switch, whose failure names its own directory
   check c;
+  record_scope records = record_scope::usa;
   try {
-    const settings dirs = read_settings();
+    const settings dirs = read_settings(true);
+    records = dirs.records;
     reading = dirs.message_directory;
     switching = true;
     switch_to_message_directory(dirs);
@@ -220,6 +222,7 @@ int check_lookup_file() {
                  failure_message(failure.number));
     return kCheckUnreadable;
   }
+  std::printf("%s\n", record_scope_line(records));
   std::printf("%s: %s, %s%s\n", shown_name(c.name).c_str(),
               counted(c.lines, "line", "lines").c_str(),
               counted(c.problems, "problem", "problems").c_str(),

@@ -15,7 +15,8 @@ constexpr int kCheckUnreadable = 2;
 // Reads "MORSKALE.INI", switches to the message directory as a run does, and reads the lookup
 // file "HLOOKUP.BB" (found in any letter case) once, line by line, in constant memory. Prints on
 // standard output one line per problem, "<name>:<line number>: <what>", with the file's name as
-// spelled on disk, then "<name>: <n> lines, <p> problems" ("1 line", "1 problem"), followed by
+// spelled on disk, then the stations a run makes records for (record_scope_line), then
+// "<name>: <n> lines, <p> problems" ("1 line", "1 problem"), followed by
 // " (morskale --sort puts the order and repeated calls right)" when a line is out of order or
 // repeats a call. A problem is:
 //   - a line holding an LF (a run fails on it with "Bad file mode"), a NUL (a run drops it),

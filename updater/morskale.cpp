@@ -41,7 +41,8 @@ const char kUsageBeforeScratch[] =
     "\n"
     "Merges the route lines that talviren harvested into the station's lookup file.\n"
     "Run without arguments from the directory that holds MORSKALE.INI; its first line names\n"
-    "the message directory, its second the home directory.\n"
+    "the message directory, its second the home directory. A line RECORDS=WORLD below them\n"
+    "makes records for stations of every country, not for those in the USA alone.\n"
     "\n"
     "In the message directory it reads LOOKUP.IN, merges its usable lines into HLOOKUP.BB\n"
     "(through HLOOKUP.NEW, keeping the previous file as HLOOKUP.OLD), appends every added or\n"
@@ -79,7 +80,7 @@ const char kUsageAfterScratch[] =
 // updater, a dry one too, begins.
 settings enter_message_directory() {
   at_statement(st_read_settings);
-  settings dirs = read_settings();
+  settings dirs = read_settings(true);
   at_statement(st_switch_to_messages);
   switch_to_message_directory(dirs);
   take_run_lock();
@@ -98,14 +99,14 @@ struct merge_outcome {
 
 // The run from the intake to the end of the merge, writing `files`. A dry run's steps leave the
 // station's files as they are (see run_files.h), and its merge lists what it logs.
-void take_in_and_merge(merge_outcome& m, const run_files& files) {
+void take_in_and_merge(merge_outcome& m, const run_files& files, record_scope scope) {
   at_statement(st_take_in_harvest);
   stop_if_interrupted();
   check_lookup_files_replaceable();
   refuse_empty_lookup_file_beside_backup();
   if (!files.dry_run) remove_crash_leftovers(files);
   prepare_harvest(files);
-  take_in_harvest(m.table, files, m.intake);
+  take_in_harvest(m.table, files, m.intake, scope);
   at_statement(st_order);
   stop_if_interrupted();
   order_intake_table(m.table);
@@ -145,7 +146,7 @@ void update_lookup_file() {
   bool lookup_file_replaced = false;
   bool merged = false;  // the merge has made the new lookup file
   try {
-    take_in_and_merge(m, files);
+    take_in_and_merge(m, files, dirs.records);
     merged = true;
     at_statement(st_rotate);
     finish_merge(files);
@@ -172,12 +173,12 @@ void update_lookup_file() {
 }
 
 int dry_run_update() {
-  enter_message_directory();
+  const settings dirs = enter_message_directory();
   scratch_files scratch;
   merge_outcome m;
   try {
     scratch = make_scratch_files();
-    take_in_and_merge(m, scratch.files);
+    take_in_and_merge(m, scratch.files, dirs.records);
     finish_merge(scratch.files);
     warn_of_lookup_problem(m.merge);
   } catch (const Failure& failure) {
@@ -195,7 +196,7 @@ int dry_run_update() {
   }
   remove_scratch_files(scratch);
   release_run_lock();
-  return print_dry_run(m.table, m.intake, m.merge) ? kExitNormal : kOutputNotWritten;
+  return print_dry_run(m.table, m.intake, m.merge, dirs.records) ? kExitNormal : kOutputNotWritten;
 }
 
 int morskale_main(int argc, const char* const* argv) {

@@ -29,3 +29,10 @@ bool standard_output_written() {
                error != 0 ? std::strerror(error) : "not all that was printed could be written");
   return false;
 }
+
+const char* record_scope_line(record_scope scope) {
+  return scope == record_scope::world
+             ? "records: stations of every country (RECORDS=WORLD in MORSKALE.INI)"
+             : "records: stations in the USA (RECORDS=WORLD in MORSKALE.INI makes records for "
+               "every country)";
+}

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "settings.h"
 #include "shown_bytes.h"
+
 // `n` in decimal, its digits in groups of three: grouped(2494) == "2,494", grouped(999) == "999".
 std::string grouped(uint64_t n);
 
@@ -21,3 +23,9 @@ constexpr int kOutputNotWritten = 2;
 //   morskale: standard output: No space left on device
 // ("not all that was printed could be written" where it has not).
 bool standard_output_written();
+
+// The line before the summary of --check and --dry-run, naming the stations a run makes records
+// for:
+//   "records: stations in the USA (RECORDS=WORLD in MORSKALE.INI makes records for every country)"
+//   "records: stations of every country (RECORDS=WORLD in MORSKALE.INI)"
+const char* record_scope_line(record_scope scope);

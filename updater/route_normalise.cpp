@@ -68,11 +68,8 @@ struct route_parts {
 // or with ".USA" completed to ".USA.NA" (both set the complete mark). no_station when nothing
 // is left after the "@"; too_long when ".NA" does not fit.
 drop_reason find_station_and_address(const Text& working_line, route_parts& parts) {
-  const int a = text_find(working_line, "@");
-  parts.call_part = text_mid(working_line, a + 1);
+  parts.call_part = station_after_at(working_line);
   Text& call_part = parts.call_part;
-  if (text_left(call_part, 1) == ":") call_part = text_mid(call_part, 2);
-  if (text_left(call_part, 1) == " ") call_part = text_mid(call_part, 2);
   if (call_part.empty()) return drop_reason::no_station;
   const int na = text_find(call_part, ".NA");
   if (na != 0) {
@@ -214,18 +211,6 @@ bool has_state_element(const Text& address_part) {
   return false;
 }
 
-// The call cut to six characters and aligned, a blank put in front when its third character is
-// a letter. call_too_short for 1 or 2 characters (no_station for none); call_digit_missing when
-// the aligned column 3 is above "9".
-drop_reason align_call(Text& call_part) {
-  call_part = text_left(call_part, kCallFieldLength);
-  if (text_len(call_part) < 3)  // no call sign is that short; an empty one is none at all
-    return call_part.empty() ? drop_reason::no_station : drop_reason::call_too_short;
-  if (text_code_at(call_part, 3) >= 'A') call_part = text_join(" ", call_part);
-  if (text_code_at(call_part, 3) > '9') return drop_reason::call_digit_missing;
-  return drop_reason::none;
-}
-
 // Whether a long address names a state where it names one: the first two characters between
 // separators from the address's 17th character must be found in the state-code list (true when
 // no such pair stands there). A "]" three characters on from each place looked at becomes a
@@ -241,17 +226,15 @@ bool state_in_its_place(Text& address_part) {
   return true;
 }
 
-// The record of the call and the address: the call field padded to six characters, six
-// blanks, the address. outside_usa without ".USA."; the call's rejections (align_call); no_state
-// when a long address names no state in its place; too_long past the text limit.
+// The record of the call and the address: the call field, six blanks, the address.
+// outside_usa without ".USA."; the call's rejections (call_field_for); no_state when a long
+// address names no state in its place; too_long past the text limit.
 drop_reason build_record(route_parts& parts, Text& record) {
   if (text_find(parts.address_part, ".USA.") == 0) return drop_reason::outside_usa;
-  const drop_reason call_reason = align_call(parts.call_part);
+  const drop_reason call_reason = call_field_for(parts.call_part);
   if (call_reason != drop_reason::none) return call_reason;
   if (!state_in_its_place(parts.address_part)) return drop_reason::no_state;
-  Text call_field = parts.call_part;
-  while (text_len(call_field) < kCallFieldLength) call_field = text_join(call_field, " ");
-  call_field = text_join(call_field, text_spaces(kFieldGapLength));
+  const Text call_field = text_join(parts.call_part, text_spaces(kFieldGapLength));
   if (!join_fits(call_field, parts.address_part)) return drop_reason::too_long;
   record = text_join(call_field, parts.address_part);
   return drop_reason::none;
@@ -275,6 +258,23 @@ drop_reason record_of_route_line(Text& working_line) {
 }
 
 }  // namespace
+
+Text station_after_at(const Text& working_line) {
+  Text station = text_mid(working_line, text_find(working_line, "@") + 1);
+  if (text_left(station, 1) == ":") station = text_mid(station, 2);
+  if (text_left(station, 1) == " ") station = text_mid(station, 2);
+  return station;
+}
+
+drop_reason call_field_for(Text& call) {
+  call = text_left(call, kCallFieldLength);
+  if (text_len(call) < 3)  // no call sign is that short; an empty one is none at all
+    return call.empty() ? drop_reason::no_station : drop_reason::call_too_short;
+  if (text_code_at(call, 3) >= 'A') call = text_join(" ", call);
+  if (text_code_at(call, 3) > '9') return drop_reason::call_digit_missing;
+  while (text_len(call) < kCallFieldLength) call = text_join(call, " ");
+  return drop_reason::none;
+}
 
 drop_reason normalise_route_line(Text& working_line) {
   const drop_reason reason = record_of_route_line(working_line);

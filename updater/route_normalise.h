@@ -14,6 +14,19 @@
 // substring search, so a letter next to a blank is found too.
 extern const Text kStateCodeList;
 
+// Everything after the first "@" of the route line (the whole line without one), less one ":"
+// and then one blank: the station's call, and what follows it.
+//   station_after_at("R:930101/1200Z @: QX0ABC.CA.USA") == "QX0ABC.CA.USA"
+Text station_after_at(const Text& working_line);
+
+// Makes `call` (a station's call, its "-" suffix gone) the call field of a record: cut to six
+// characters, a blank put in front when its third character is a letter, blanks after it to
+// six characters; a six-character call whose third character is a letter gives the one wide
+// call field of 7. Returns none, or the reason the call makes no call field: no_station (an
+// empty call), call_too_short (1 or 2 characters), call_digit_missing (column 3 above "9").
+//   call_field_for("Q0AB") gives " Q0AB ", call_field_for("N0CALL") gives " N0CALL"
+drop_reason call_field_for(Text& call);
+
 // Replaces the route line in `working_line` (upper-cased, beginning "R:") by its lookup record
 // and returns drop_reason::none, or replaces it by "" to reject it and returns the test that did:
 //   no_station          nothing after the first "@" but ":" and a blank, or no call before the

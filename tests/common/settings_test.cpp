@@ -6,6 +6,7 @@
 
 #include "channel.h"
 #include "failure.h"
+#include "fault_seam.h"
 #include "station_dir.h"
 #include "work_dir.h"
 
@@ -104,6 +105,73 @@ TEST_F(SettingsFile, ReadSettings) {
     }
     abandon_all_channels();
   }
+}
+
+// The record scope: a line "RECORDS=WORLD" after the line holding the second field, read only
+// when asked for; nothing else there is read, and no line there fails the read.
+TEST_F(SettingsFile, TheRecordScope) {
+  const Text two = "MSGDIR=/a\r\nH=/b\r\n";
+  struct scope_case {
+    const char* name;
+    Text bytes;
+    record_scope want;
+  };
+  const scope_case cases[] = {
+      {"two lines", two, record_scope::usa},
+      {"the choice", two + "RECORDS=WORLD\r\n", record_scope::world},
+      {"in any letter case", two + "Records=World\r\n", record_scope::world},
+      {"blanks and tabs around it", two + " \t RECORDS=WORLD \t\r\n", record_scope::world},
+      {"without its line end", two + "RECORDS=WORLD", record_scope::world},
+      {"after other lines", two + "; comment\r\n\r\nX=1,2\r\nrecords=world\r\nY\r\n",
+       record_scope::world},
+      {"LF line ends", "MSGDIR=/a\nH=/b\nRECORDS=WORLD\n", record_scope::world},
+      {"CR line ends", "MSGDIR=/a\rH=/b\rRECORDS=WORLD\r", record_scope::world},
+      {"the second field ends at a comma", "MSGDIR=/a,H=/b\r\nRECORDS=WORLD\r\n",
+       record_scope::world},
+      {"blanks inside", two + "RECORDS = WORLD\r\n", record_scope::usa},
+      {"more on the line", two + "RECORDS=WORLD;\r\n", record_scope::usa},
+      {"another scope", two + "RECORDS=USA\r\n", record_scope::usa},
+      {"on the line of the second field", "MSGDIR=/a\r\nH=/b,RECORDS=WORLD\r\n", record_scope::usa},
+      {"as the second field", "MSGDIR=/a\r\nRECORDS=WORLD\r\n", record_scope::usa},
+      {"as the first line, the second field after it", "RECORDS=WORLD\r\nH=/b\r\n",
+       record_scope::usa},
+      {"after a Ctrl-Z", two + "\x1aRECORDS=WORLD\r\n", record_scope::usa},
+      {"a line too long to read", two + "RECORDS=WORLD" + Text(40000, ' ') + "\r\n",
+       record_scope::usa},
+      {"after a line too long to read", two + Text(40000, 'x') + "\r\nRECORDS=WORLD\r\n",
+       record_scope::usa},
+      {"before a line too long to read", two + "RECORDS=WORLD\r\n" + Text(40000, 'x'),
+       record_scope::world},
+  };
+  for (const auto& c : cases) {
+    put("MORSKALE.INI", c.bytes);
+    settings s;
+    EXPECT_EQ(failure_of([&] { s = read_settings(true); }), 0) << c.name;
+    EXPECT_EQ(s.records, c.want) << c.name;
+    EXPECT_EQ(channel_file_name(1), "") << c.name << ": the settings file is closed";
+    // Without asking (the harvester), the choice is not read.
+    EXPECT_EQ(failure_of([&] { s = read_settings(); }), 0) << c.name;
+    EXPECT_EQ(s.records, record_scope::usa) << c.name;
+    abandon_all_channels();
+  }
+}
+
+// A read that fails after the second field ends the search for the choice, and fails nothing.
+TEST_F(SettingsFile, AReadThatFailsAfterTheSecondFieldIsNotTheChoice) {
+  Text filler;
+  while (filler.size() < 400000) filler += "; a comment line the updater does not read\r\n";
+  put("MORSKALE.INI", "MSGDIR=/a\r\nH=/b\r\n" + filler + "RECORDS=WORLD\r\n");
+  settings s;
+  EXPECT_EQ(failure_of([&] { s = read_settings(true); }), 0);
+  EXPECT_EQ(s.records, record_scope::world);
+  install_fault_seam({op_read, 2, EIO});
+  EXPECT_EQ(failure_of([&] { s = read_settings(true); }), 0);
+  const bool met = fault_met();
+  remove_fault_seam();
+  EXPECT_TRUE(met);
+  EXPECT_EQ(s.records, record_scope::usa);
+  EXPECT_EQ(s.home_directory, "/b");
+  EXPECT_EQ(channel_file_name(1), "");
 }
 
 // A file that ends too early says what it held on standard error.

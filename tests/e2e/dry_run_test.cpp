@@ -21,6 +21,14 @@ std::string route(const std::string& call, const std::string& address) {
   return "R:240415/1532Z 4411@:" + call + address + " [Anytown] Z:92001";
 }
 
+// The line before the summary on a station of the USA alone, and what it says of a line from
+// abroad.
+const std::string kUsaRecords =
+    "records: stations in the USA (RECORDS=WORLD in MORSKALE.INI makes records for every "
+    "country)";
+const std::string kAbroad =
+    "a station outside the USA (RECORDS=WORLD in MORSKALE.INI makes records for it)";
+
 const std::string A0 = rec(" Q0AAA", ".#SOCAL.CA.USA.NA");
 const std::string B0 = rec(" Q0BBB", ".AZ.USA.NA");
 const std::string C1 = rec(" Q1CCC", ".NY.USA.NA");
@@ -204,6 +212,9 @@ TEST(DryRun, PrintsTheRecordsARunThenAppendsToTheLog) {
     ASSERT_FALSE(printed.empty()) << c.what;
     EXPECT_EQ(printed.back(), c.summary) << c.what;
     printed.pop_back();
+    ASSERT_FALSE(printed.empty()) << c.what;
+    EXPECT_EQ(printed.back(), kUsaRecords) << c.what;
+    printed.pop_back();
     // The harvest lines that gave no record come last, one "- <line>  (<why>)" each.
     size_t dropped = 0;
     for (; !printed.empty() && printed.back().starts_with("- "); printed.pop_back()) ++dropped;
@@ -352,13 +363,13 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
 TEST(DryRun, ListsEachDroppedLineWithItsReason) {
   station s;
   write_file(s.msg("HLOOKUP.BB"), crlf({A0, E9}));
-  write_file(
-      s.msg("LOOKUP.IN"),
-      crlf({"R:930101/1200Z @:G0ABC.#LDN.GBR.EU", route("Q1CCC", ".NY.USA.NA"),
-            "r:930101/1200Z @:Q2DDD.OH.USA", "R:930101/1200Z @:Q2DDD.OH.USA [Veskor]",
-            "R:930101/1200Z @:", "R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA", B0,
-            "R:930101/1200Z\t@:QX0ABC [ANYTOWN]", "R:930101/1200Z @:Q0.TX.USA",
-            "R:930101/1200Z @:QXABC.TX.USA", "", "R:9." + std::string(32744, 'X') + ".CA.USA"}));
+  write_file(s.msg("LOOKUP.IN"),
+             crlf({"R:930101/1200Z @:G0ABC.#LDN.GBR.EU", "R:930101/1200Z @:G0ABC.#LDN.EU",
+                   route("Q1CCC", ".NY.USA.NA"), "r:930101/1200Z @:Q2DDD.OH.USA",
+                   "R:930101/1200Z @:Q2DDD.OH.USA [Veskor]", "R:930101/1200Z @:",
+                   "R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA", B0, "R:930101/1200Z\t@:QX0ABC [ANYTOWN]",
+                   "R:930101/1200Z @:Q0.TX.USA", "R:930101/1200Z @:QXABC.TX.USA", "",
+                   "R:9." + std::string(32744, 'X') + ".CA.USA"}));
   process_result dry = dry_run(s);
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(dry.err, "");
@@ -367,7 +378,8 @@ TEST(DryRun, ListsEachDroppedLineWithItsReason) {
       (std::vector<std::string>{
           "+ " + B0,
           "+ " + C1,
-          "- R:930101/1200Z @:G0ABC.#LDN.GBR.EU  (a continent other than North America)",
+          "- R:930101/1200Z @:G0ABC.#LDN.GBR.EU  (" + kAbroad + ")",
+          "- R:930101/1200Z @:G0ABC.#LDN.EU  (a continent other than North America)",
           "- r:930101/1200Z @:Q2DDD.OH.USA  (not a route line)",
           "- R:930101/1200Z @:Q2DDD.OH.USA [Veskor]  (holds \"VESKOR\" (left out by design))",
           "- R:930101/1200Z @:  (no station after \"@\")",
@@ -377,8 +389,9 @@ TEST(DryRun, ListsEachDroppedLineWithItsReason) {
           "- R:930101/1200Z @:QXABC.TX.USA  (a call without a digit in second or third place)",
           "-   (not a route line)",
           "- R:9." + std::string(32744, 'X') + ".CA.USA  (a line too long to make a record)",
+          kUsaRecords,
           std::string("dry run: 2 added, 0 changed, 0 equal, 0 repeats left out, ") +
-              "10 route lines dropped, 0 lines left for the next run",
+              "11 route lines dropped, 0 lines left for the next run",
       }));
   process_result run = run_process(MORSKALE_PATH, {}, s.home());
   EXPECT_EQ(run.status, 0) << run.err;
@@ -406,19 +419,68 @@ TEST(DryRun, ListsTheFirstHundredDroppedLinesOfEachReasonAndCountsTheRest) {
   process_result dry = dry_run(s);
   ASSERT_EQ(dry.status, 0) << dry.err;
   std::vector<std::string> want = {"+ " + B0};
-  // The first 100 of each, in harvest order: all 100 of the other continent come before the
+  // The first 100 of each, in harvest order: all 100 from abroad come before the
   // 100th line that is no route line, and the short call comes after both lists are full.
   for (size_t i = 0, c = 0, n = 0; c < 100 || n < 100; ++i) {
-    if (c < 100) want.push_back("- " + continent[c++] + "  (a continent other than North America)");
+    if (c < 100) want.push_back("- " + continent[c++] + "  (" + kAbroad + ")");
     if (i % 10 == 0 && n < 100) want.push_back("- " + not_route[n++] + "  (not a route line)");
   }
   want.push_back("- R:930101/1200Z @:Q0.TX.USA  (a call too short)");
   want.push_back("... and 34 more (not a route line)");
-  want.push_back("... and 1,234 more (a continent other than North America)");
+  want.push_back("... and 1,234 more (" + kAbroad + ")");
+  want.push_back(kUsaRecords);
   want.push_back(
       "dry run: 1 added, 0 changed, 0 equal, 0 repeats left out, 1,469 route lines dropped, 0 "
       "lines left for the next run");
   EXPECT_EQ(out_lines(dry.out), want);
+}
+
+// A station of every country makes records from abroad and says so; one of the USA alone
+// drops those lines with its words for them, and its files are what they always were.
+TEST(DryRun, AStationOfEveryCountryAndOneOfTheUsaAlone) {
+  const std::string germany = "R:261230/1532Z 4411@:DB0ABC.#BAY.DEU.EURO [Muenchen]";
+  const std::string saskatchewan = "R:261230/1532Z 17@:VE5ABC.SK.CAN.NOAM";
+  const std::string no_country = "R:261230/1532Z @:DB0ABC.#BAY.EURO";
+  const std::string DB = rec("DB0ABC", ".#BAY.DEU.EU");
+  const std::string VE = rec("VE5ABC", ".SK.CAN.NA");
+  struct scope_case {
+    bool world;
+    std::vector<std::string> printed, log, lookup;
+  };
+  const scope_case cases[] = {
+      {true,
+       {"+ " + DB, "+ " + C1, "+ " + VE,
+        "- " + no_country + "  (an address without a country and continent)",
+        "records: stations of every country (RECORDS=WORLD in MORSKALE.INI)",
+        std::string("dry run: 3 added, 0 changed, 0 equal, 0 repeats left out, 1 route line "
+                    "dropped, 0 lines ") +
+            "left for the next run"},
+       {DB, C1, VE},
+       {A0, DB, C1, VE, E9}},
+      {false,
+       {"+ " + C1, "- " + germany + "  (" + kAbroad + ")",
+        "- " + saskatchewan + "  (" + kAbroad + ")",
+        "- " + no_country + "  (a continent other than North America)", kUsaRecords,
+        std::string("dry run: 1 added, 0 changed, 0 equal, 0 repeats left out, 3 route lines "
+                    "dropped, 0 lines ") +
+            "left for the next run"},
+       {C1},
+       {A0, C1, E9}},
+  };
+  for (const scope_case& c : cases) {
+    station s;
+    if (c.world) choose_world_records(s);
+    write_file(s.msg("HLOOKUP.BB"), crlf({A0, E9}));
+    write_file(s.msg("LOOKUP.IN"),
+               crlf({germany, saskatchewan, route("Q1CCC", ".NY.USA.NA"), no_country}));
+    process_result dry = dry_run(s);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(out_lines(dry.out), c.printed) << c.world;
+    process_result run = run_process(MORSKALE_PATH, {}, s.home());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(s.msg("NEWADR.IN")), crlf(c.log)) << c.world;
+    EXPECT_EQ(read_file(s.msg("HLOOKUP.BB")), crlf(c.lookup)) << c.world;
+  }
 }
 
 TEST(DryRun, WithoutALookupFileTheStderrLineNamesIt) {

@@ -200,7 +200,9 @@ TEST(OutOfMemory, UnderAMemoryLimitADryRunOfABigHarvestGoesThrough) {
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(dry.err, "");
   EXPECT_NE(dry.out.find("\n... and 23,900 more (not a route line)\n... and 23,900 more (a "
-                         "continent other than North America)\ndry run: 0 added, 0 changed, 0 "
+                         "station outside the USA (RECORDS=WORLD in MORSKALE.INI makes records "
+                         "for it))\nrecords: stations in the USA (RECORDS=WORLD in MORSKALE.INI "
+                         "makes records for every country)\ndry run: 0 added, 0 changed, 0 "
                          "equal, 0 repeats left out, 48,000 route lines dropped, 0 lines left for "
                          "the next run\n"),
             std::string::npos)
@@ -217,7 +219,9 @@ TEST(OutOfMemory, UnderAMemoryLimitACheckSaysOutOfMemory) {
   write_file(s.msg("HLOOKUP.BB"), crlf({" Q0AAA      .CA.USA.NA"}));
   const process_result enough = run_child_within(kHeadroom, morskale_main, s.home(), {"--check"});
   EXPECT_EQ(enough.status, 0) << enough.err;
-  EXPECT_EQ(enough.out, "HLOOKUP.BB: 1 line, 0 problems\n");
+  EXPECT_EQ(enough.out,
+            "records: stations in the USA (RECORDS=WORLD in MORSKALE.INI makes records for every "
+            "country)\nHLOOKUP.BB: 1 line, 0 problems\n");
   // Less room than the check's tables of calls take.
   const process_result short_of_room =
       run_child_within(256u << 10, morskale_main, s.home(), {"--check"});

@@ -158,6 +158,11 @@ station::station() {
                                         "\r\nHOMEDIR=" + directory_for_programs(home()) + "\r\n");
 }
 
+void choose_world_records(const station& s) {
+  const std::string settings = s.root / "MORSKALE.INI";
+  write_file(settings, read_file(settings).value_or("") + "RECORDS=WORLD\r\n");
+}
+
 namespace {
 
 long long modified_ns(const std::string& path) {

@@ -51,6 +51,9 @@ struct station {
   station();  // writes MORSKALE.INI naming both directories, makes "msgs"
 };
 
+// Makes `s` a station of every country: appends the line "RECORDS=WORLD" to its MORSKALE.INI.
+void choose_world_records(const station& s);
+
 // The files and directories of a station's home and message directory, each with its bytes
 // ("<directory>" for a directory) and its modification time in nanoseconds: a file created,
 // written, renamed or deleted changes one of them.

@@ -16,7 +16,9 @@ struct reason_case {
 
 const reason_case kReasons[] = {
     {"r:930101/1200Z @:QX0ABC.CA.USA", "not a route line"},
-    {"R:930101/1200Z @:G0ABC.#LDN.GBR.EU", "a continent other than North America"},
+    {"R:930101/1200Z @:G0ABC.#LDN.EU", "a continent other than North America"},
+    {"R:930101/1200Z @:G0ABC.#LDN.GBR.EU",
+     "a station outside the USA (RECORDS=WORLD in MORSKALE.INI makes records for it)"},
     {"R:930101/1200Z @:QX0ABC.CA.USA [veskor]", "holds \"VESKOR\" (left out by design)"},
     {"R:930101/1200Z @:", "no station after \"@\""},
     {"R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA", "no \".USA.\" (a station outside the USA)"},

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "console.h"
 #include "update_station.h"
 
 namespace {
@@ -147,9 +146,13 @@ const check_case kCases[] = {
      1},
 };
 
-std::string joined(const std::vector<std::string>& lines) {
+// The lines of standard output: the problems, then the stations a run makes records for
+// (`records`), then the summary, the last of `lines`.
+std::string joined(const std::vector<std::string>& lines,
+                   const std::string& records = kUsaRecords) {
   std::string r;
-  for (const std::string& l : lines) r += l + "\n";
+  for (size_t i = 0; i < lines.size(); ++i)
+    r += (i + 1 == lines.size() ? records + "\n" : "") + lines[i] + "\n";
   return r;
 }
 
@@ -224,6 +227,17 @@ TEST(Check, LowerCaseFileName) {
   EXPECT_EQ(list_dir(s.msgs()), std::vector<std::string>{"hlookup.bb"});
 }
 
+// A station of every country says so, and its records from abroad are records like any other.
+TEST(Check, AStationOfEveryCountrySaysSo) {
+  station s;
+  choose_world_records(s);
+  write_file(s.msg("HLOOKUP.BB"), crlf({rec("DB0ABC", ".#BAY.DEU.EU"), C1,
+                                        rec("VE3XYZ", ".ON.CAN.NA"), rec(" G4ABC", ".GBR.EU")}));
+  process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, joined({"HLOOKUP.BB: 4 lines, 0 problems"}, kWorldRecords));
+}
+
 // A message directory that cannot be entered is not checked: the lookup file of the directory
 // the check started in is not taken for the station's. Standard error names the directory as a
 // run's line does, with the line of MORSKALE.INI that gives it.
@@ -293,10 +307,9 @@ TEST(Check, UnreadableFilesEndWithStatusTwo) {
        "morskale: HLOOKUP.BB: No such file or directory (a new station starts with an empty "
        "HLOOKUP.BB)\n"},
       {"no HLOOKUP.BB, but an hlookup.old", true, false,
-       std::string("morskale: HLOOKUP.BB: No such file or directory (hlookup.old is the last "
-                   "lookup file: ") +
-           console_copy_command() +
-           " hlookup.old HLOOKUP.BB to go on from it, or delete hlookup.old to start anew)\n",
+       "morskale: HLOOKUP.BB: No such file or directory (hlookup.old is the last lookup file: cp "
+       "hlookup.old "
+       "HLOOKUP.BB to go on from it, or delete hlookup.old to start anew)\n",
        true},
       {"HLOOKUP.BB a directory", true, true, "morskale: HLOOKUP.BB: Path/File access error\n"},
       {"no MORSKALE.INI", false, false, "morskale: MORSKALE.INI: File not found\n"},

@@ -56,33 +56,27 @@ const merge_case kMergeCases[] = {
      {B0, QB0},
      {B0, QB0, RB0, E9},
      {B0, QB0}},
-    // A call harvested twice goes in once, as its later line gives it (the harvest is appended
-    // in order, so that is the newer).
-    {"a call harvested twice goes in once, from its later line",
-     {E9},
-     {C1, rec(" Q1CCC", ".NJ.USA.NA")},
-     {rec(" Q1CCC", ".NJ.USA.NA"), E9},
-     {rec(" Q1CCC", ".NJ.USA.NA")}},
-    {"a call harvested twice goes in once at the tail too",
+    {"a repeated call is left out", {E9}, {C1, rec(" Q1CCC", ".NJ.USA.NA")}, {C1, E9}, {C1}},
+    {"a repeated call is left out of the tail too",
      {A0},
      {C1, rec(" Q1CCC", ".NJ.USA.NA")},
-     {A0, rec(" Q1CCC", ".NJ.USA.NA")},
-     {rec(" Q1CCC", ".NJ.USA.NA")}},
+     {A0, C1},
+     {C1}},
     {"a call whose records interleave with another call of the same key goes in once",
      {E9},
      {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
-     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA"), E9},
-     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA")}},
-    {"a line equal to a call's first record is replaced by its later one",
+     {C1, rec("QZ1CCC", ".NJ.USA.NA"), E9},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA")}},
+    {"a call matched by an equal line is not taken again after an interleaving call",
      {C1, E9},
      {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
-     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA"), E9},
-     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA")}},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA"), E9},
+     {rec("QZ1CCC", ".NJ.USA.NA")}},
     {"interleaved calls in the tail go in once",
      {A0},
      {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
-     {A0, rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA")},
-     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA")}},
+     {A0, C1, rec("QZ1CCC", ".NJ.USA.NA")},
+     {C1, rec("QZ1CCC", ".NJ.USA.NA")}},
     {"after an equal-key insert, the record of the line's own call still takes its place",
      {rec("KA1ABC", ".NY.USA.NA"), E9},
      {rec(" W1ABC", ".CA.USA.NA"), rec("KA1ABC", ".TX.USA.NA")},
@@ -193,9 +187,9 @@ TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndFinishClosesThem) {
 TEST_F(MergeAlone, CountsEachRecordOnceAndListsTheLogInItsOrder) {
   put("HLOOKUP.BB", crlf({A0, C1, D2}));
   intake_table table;
-  // A0 equal, B0 new, C1 moved, E9 at the tail.
+  // A0 equal, B0 new, B0 again a repeat, C1 moved, E9 and E9 again at the tail.
   const std::string C1_MOVED = rec(" Q1CCC", ".NJ.USA.NA");
-  table.records = {A0, B0, C1_MOVED, E9};
+  table.records = {A0, B0, rec(" Q0BBB", ".NV.USA.NA"), C1_MOVED, E9, rec(" Q9EEE", ".ID.USA.NA")};
   merge_counts counts;
   counts.listing = true;
   merge_lookup_file(table, run_files{}, counts);
@@ -203,7 +197,8 @@ TEST_F(MergeAlone, CountsEachRecordOnceAndListsTheLogInItsOrder) {
   EXPECT_EQ(counts.added, 2);
   EXPECT_EQ(counts.changed, 1);
   EXPECT_EQ(counts.equal, 1);
-  EXPECT_EQ(counts.added + counts.changed + counts.equal, table.count());
+  EXPECT_EQ(counts.repeats, 2);
+  EXPECT_EQ(counts.added + counts.changed + counts.equal + counts.repeats, table.count());
   std::vector<std::string> listed;
   for (const auto& r : counts.logged)
     listed.push_back((r.changed ? "~" : "+") + table.record(r.slot) +
@@ -491,7 +486,10 @@ TEST(Merge, OneLinePerCallOverNights) {
       if (night + 1 == c.harvests.size() && !c.want_dry.empty()) {
         process_result dry = run_in_process(morskale_main, s.home(), {"--dry-run"});
         EXPECT_EQ(dry.status, 0) << c.what;
-        EXPECT_EQ(visible(dry.out), visible(c.want_dry)) << c.what;
+        // The line before the summary names the records the station keeps.
+        std::string want = c.want_dry;
+        want.insert(want.rfind("dry run: "), kUsaRecords + "\n");
+        EXPECT_EQ(visible(dry.out), visible(want)) << c.what;
         EXPECT_EQ(dry.err, c.want_err) << c.what;
       }
       r = s.run();

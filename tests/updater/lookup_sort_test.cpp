@@ -150,7 +150,7 @@ TEST(Sort, TheCheckPassesWhatItWrites) {
   ASSERT_EQ(sort(s).status, 0);
   const process_result check = run_in_process(morskale_main, s.home(), {"--check"});
   EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_EQ(check.out, "HLOOKUP.BB: 7 lines, 0 problems\n");
+  EXPECT_EQ(check.out, kUsaRecords + "\nHLOOKUP.BB: 7 lines, 0 problems\n");
 }
 
 TEST(Sort, FilesItCannotReadEndWithStatusTwo) {

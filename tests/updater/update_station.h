@@ -41,3 +41,11 @@ inline std::vector<std::string> numbered_records(int count, int digit, const std
   }
   return v;
 }
+
+// The line before the summary of --check and --dry-run, for a station of the USA alone and
+// for one with "RECORDS=WORLD" in MORSKALE.INI.
+inline const std::string kUsaRecords =
+    "records: stations in the USA (RECORDS=WORLD in MORSKALE.INI makes records for every "
+    "country)";
+inline const std::string kWorldRecords =
+    "records: stations of every country (RECORDS=WORLD in MORSKALE.INI)";
