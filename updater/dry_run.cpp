@@ -67,7 +67,7 @@ bool print_dry_run(const intake_table& table, const intake_counts& intake,
       grouped(static_cast<uint64_t>(merge.added)).c_str(),
       grouped(static_cast<uint64_t>(merge.changed)).c_str(),
       grouped(static_cast<uint64_t>(merge.equal)).c_str(),
-      counted(static_cast<uint64_t>(merge.repeats), "repeat", "repeats", true).c_str(),
+      counted(static_cast<uint64_t>(intake.repeats), "repeat", "repeats", true).c_str(),
       counted(static_cast<uint64_t>(intake.dropped), "route line", "route lines", true).c_str(),
       counted(static_cast<uint64_t>(intake.left), "line", "lines", true).c_str());
   return standard_output_written();

@@ -1,6 +1,8 @@
 #include "harvest_intake.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "channel.h"
 #include "failure.h"
@@ -49,6 +51,22 @@ void list_dropped_line(intake_counts& counts, Text line, drop_reason reason) {
   } else {
     counts.unlisted[r] = counts.unlisted[r] + 1;
   }
+}
+
+// Where each call of the table stands: its call field and its index in the records.
+using call_slots = std::map<std::string, size_t, std::less<>>;
+
+// Puts `record` in the table: in the place of the record of its call when the table holds one
+// (true), otherwise after the last (false).
+bool take_record(intake_table& table, call_slots& places, Text record) {
+  const std::string_view call = call_field_of(record);
+  if (const auto found = places.find(call); found != places.end()) {
+    table.records[found->second] = std::move(record);
+    return true;
+  }
+  places.emplace(std::string(call), table.records.size());
+  table.records.push_back(std::move(record));
+  return false;
 }
 
 }  // namespace
@@ -105,6 +123,7 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
   counts = intake_counts{};
   if (files.dry_run && !file_present("LOOKUP.IN")) return;  // a run creates it empty
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
+  call_slots places;
   while (!at_end(kHarvestChannel)) {
     stop_if_interrupted();
     Text line = read_line(kHarvestChannel);
@@ -115,7 +134,10 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
       if (files.dry_run) list_dropped_line(counts, std::move(line), taken.reason);
       continue;
     }
-    table.records.push_back(std::move(taken.record));
+    if (take_record(table, places, std::move(taken.record))) {
+      counts.repeats = counts.repeats + 1;
+      continue;
+    }
     if (table.count() > kIntakeTableSize - 1) {
       if (!at_end(kHarvestChannel)) {
         counts.left = keep_unread_lines(files.unread_lines);
@@ -130,10 +152,4 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
 void order_intake_table(intake_table& table) {
   std::stable_sort(table.records.begin(), table.records.end(),
                    [](const Text& a, const Text& b) { return orders_before(a, b); });
-}
-
-bool repeats_a_call(const intake_table& table, int slot) {
-  // The first record of a call wins: the table holds a call's records side by side, in harvest
-  // order, and every one after the first repeats it.
-  return slot > 1 && same_call_field(table.record(slot), table.record(slot - 1));
 }

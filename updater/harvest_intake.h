@@ -28,6 +28,7 @@ struct intake_table {
 // What the intake did with the harvest's lines besides filling the table.
 struct intake_counts {
   long dropped = 0;  // lines that gave no record
+  long repeats = 0;  // lines whose record's call the table held already: they replaced it
   long left = 0;     // lines it did not read, kept for the next run
   // A dry run's list of the lines that gave no record, as read, in harvest order, each with the
   // reason it was dropped: the first kDroppedLinesListed of each reason, so that a harvest of
@@ -69,8 +70,10 @@ void prepare_harvest(const run_files& files);
 
 // Reads "LOOKUP.IN" into `table`, in harvest order: the record of every line that gives one
 // (intake_record_of, for the station's `scope`); the others are dropped and counted, and listed
-// for a dry run (the first kDroppedLinesListed of each reason; the rest counted by reason).
-// Stops after the 500th record; the lines it did not read are copied, as read, to
+// for a dry run (the first kDroppedLinesListed of each reason; the rest counted by reason). The
+// table holds each call once: a record whose call it holds already takes that record's place
+// (the harvest is appended in order, so the later line is the newer) and is counted as a repeat.
+// Stops after the 500th call; the lines it did not read are copied, as read, to
 // `files.unread_lines` (a run's "LOOKUP.TMP", which the rotation puts in the place of "LOOKUP.IN"),
 // brought to stable storage and counted. A line holding an LF fails with "Bad file mode" (the
 // copy's channel is then closed without writing out). A dry run without "LOOKUP.IN" reads what a
@@ -79,10 +82,5 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
                      record_scope scope = record_scope::usa);
 
 // Puts the records in the lookup file's order (orders_before in lookup_record.h): by ordering
-// key, then first two characters, then seventh call character. Records of one call keep their
-// harvest order, side by side.
+// key, then first two characters, then seventh call character.
 void order_intake_table(intake_table& table);
-
-// True when the record in `slot` of the ordered table is left out as a repeat: it holds the call
-// of the record before it. So of a call's records the first in harvest order is the one merged.
-bool repeats_a_call(const intake_table& table, int slot);

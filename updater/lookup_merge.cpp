@@ -24,7 +24,7 @@ struct call_place {
 struct merge_state {
   const intake_table& table;
   merge_counts& counts;
-  std::vector<int> calls;          // the slots merged (each call's first record), in order
+  std::vector<int> calls;          // the slots merged, in order
   std::vector<call_place> places;  // by slot (places[slot - 1])
   size_t found_at = 0;             // the look-up's place among `calls` (slot_holding_call_of)
   long lines = 0;                  // lines read in this reading
@@ -39,16 +39,10 @@ call_place& place_of(merge_state& m, int slot) {
   return m.places[static_cast<size_t>(slot) - 1];
 }
 
-// Sets up the merge of `table`: each call's first record is merged, the others are counted as
-// repeats.
+// Sets up the merge of `table`, whose records hold each call once.
 void list_calls(merge_state& m) {
   m.places.assign(static_cast<size_t>(m.table.count()), call_place{});
-  for (int slot = 1; slot <= m.table.count(); ++slot) {
-    if (repeats_a_call(m.table, slot))
-      m.counts.repeats = m.counts.repeats + 1;
-    else
-      m.calls.push_back(slot);
-  }
+  for (int slot = 1; slot <= m.table.count(); ++slot) m.calls.push_back(slot);
 }
 
 // The slot of the merged record that holds the call of `line`, or 0 when none does. The lines

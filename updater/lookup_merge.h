@@ -7,13 +7,12 @@
 #include "harvest_intake.h"
 #include "run_files.h"
 
-// What one merge did with the records of the table: each is counted once, as added, changed,
-// equal or a repeat.
+// What one merge did with the records of the table: each is counted once, as added, changed or
+// equal.
 struct merge_counts {
   long added = 0;    // written before a line, or at the tail
   long changed = 0;  // written in place of the line holding its call with another address
   long equal = 0;    // found equal to a line, so not written on its own
-  long repeats = 0;  // left out: an earlier record of the harvest holds its call
   // Set by the caller to have `logged` filled (a dry run); a run lists nothing.
   bool listing = false;
   // The records appended to the log, in that order, and for a changed one the line it replaced;
@@ -42,8 +41,8 @@ struct merge_counts {
 //     equal to the line changes nothing (the line is written as call field, six blanks, address
 //     text); the later lines of that call are left out;
 //   - a record whose call stands on no line goes before the first line that the order
-//     (orders_before) puts after it, as the lines come; records left at the end go to the tail;
-//   - a record that repeats the call of the record before it (repeats_a_call) is left out.
+//     (orders_before) puts after it, as the lines come; records left at the end go to the tail.
+// The table holds each call once, as the intake leaves it.
 // Every record written is also appended to the log (a run's "NEWADR.IN", `files.log`, created
 // when missing). Counts into `counts`, which the caller starts fresh. A lookup-file line holding
 // an LF, or a Ctrl-Z with more than line ends after it, fails with "Bad file mode" in the first

@@ -92,17 +92,18 @@ TEST(Intake, AStaleCopyOfUnreadLinesGoes) {
   }
 }
 
-TEST(Intake, OrderingIsTheLookupFilesOrderAndTheFirstRecordOfACallWins) {
+TEST(Intake, OrderingIsTheLookupFilesOrderAndTheLastRecordOfACallWins) {
   update_station s;
   // Equal keys "1CCC" stand by their first two characters, whatever the harvest order; a blank
-  // orders before a letter; of two records of one call the first harvested is merged.
+  // orders before a letter; of two records of one call the later harvested is merged, in the
+  // place of the first.
   const std::string x = rec("QZ1CCC", ".NY.USA.NA"), y = rec("QA1CCC", ".NJ.USA.NA");
   const std::string blank_key = rec(" Q1CC ", ".OH.USA.NA");
   const std::string y_later = rec("QA1CCC", ".TX.USA.NA");
   s.lookup({});
   s.harvest({x, y, C1, y_later, blank_key});
   EXPECT_EQ(s.run().status, 0);
-  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({blank_key, C1, y, x}));
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({blank_key, C1, y_later, x}));
 }
 
 TEST(Intake, AFullTableOfFewKeysStandsInTheLookupFilesOrder) {

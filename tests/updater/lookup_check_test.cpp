@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "console.h"
 #include "update_station.h"
 
 namespace {
@@ -307,9 +308,10 @@ TEST(Check, UnreadableFilesEndWithStatusTwo) {
        "morskale: HLOOKUP.BB: No such file or directory (a new station starts with an empty "
        "HLOOKUP.BB)\n"},
       {"no HLOOKUP.BB, but an hlookup.old", true, false,
-       "morskale: HLOOKUP.BB: No such file or directory (hlookup.old is the last lookup file: cp "
-       "hlookup.old "
-       "HLOOKUP.BB to go on from it, or delete hlookup.old to start anew)\n",
+       std::string("morskale: HLOOKUP.BB: No such file or directory (hlookup.old is the last "
+                   "lookup file: ") +
+           console_copy_command() +
+           " hlookup.old HLOOKUP.BB to go on from it, or delete hlookup.old to start anew)\n",
        true},
       {"HLOOKUP.BB a directory", true, true, "morskale: HLOOKUP.BB: Path/File access error\n"},
       {"no MORSKALE.INI", false, false, "morskale: MORSKALE.INI: File not found\n"},

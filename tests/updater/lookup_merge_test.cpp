@@ -56,27 +56,33 @@ const merge_case kMergeCases[] = {
      {B0, QB0},
      {B0, QB0, RB0, E9},
      {B0, QB0}},
-    {"a repeated call is left out", {E9}, {C1, rec(" Q1CCC", ".NJ.USA.NA")}, {C1, E9}, {C1}},
-    {"a repeated call is left out of the tail too",
+    // A call harvested twice goes in once, as its later line gives it (the harvest is appended
+    // in order, so that is the newer).
+    {"a call harvested twice goes in once, from its later line",
+     {E9},
+     {C1, rec(" Q1CCC", ".NJ.USA.NA")},
+     {rec(" Q1CCC", ".NJ.USA.NA"), E9},
+     {rec(" Q1CCC", ".NJ.USA.NA")}},
+    {"a call harvested twice goes in once at the tail too",
      {A0},
      {C1, rec(" Q1CCC", ".NJ.USA.NA")},
-     {A0, C1},
-     {C1}},
+     {A0, rec(" Q1CCC", ".NJ.USA.NA")},
+     {rec(" Q1CCC", ".NJ.USA.NA")}},
     {"a call whose records interleave with another call of the same key goes in once",
      {E9},
      {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
-     {C1, rec("QZ1CCC", ".NJ.USA.NA"), E9},
-     {C1, rec("QZ1CCC", ".NJ.USA.NA")}},
-    {"a call matched by an equal line is not taken again after an interleaving call",
+     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA"), E9},
+     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA")}},
+    {"a line equal to a call's first record is replaced by its later one",
      {C1, E9},
      {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
-     {C1, rec("QZ1CCC", ".NJ.USA.NA"), E9},
-     {rec("QZ1CCC", ".NJ.USA.NA")}},
+     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA"), E9},
+     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA")}},
     {"interleaved calls in the tail go in once",
      {A0},
      {C1, rec("QZ1CCC", ".NJ.USA.NA"), rec(" Q1CCC", ".OH.USA.NA")},
-     {A0, C1, rec("QZ1CCC", ".NJ.USA.NA")},
-     {C1, rec("QZ1CCC", ".NJ.USA.NA")}},
+     {A0, rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA")},
+     {rec(" Q1CCC", ".OH.USA.NA"), rec("QZ1CCC", ".NJ.USA.NA")}},
     {"after an equal-key insert, the record of the line's own call still takes its place",
      {rec("KA1ABC", ".NY.USA.NA"), E9},
      {rec(" W1ABC", ".CA.USA.NA"), rec("KA1ABC", ".TX.USA.NA")},
@@ -187,9 +193,9 @@ TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndFinishClosesThem) {
 TEST_F(MergeAlone, CountsEachRecordOnceAndListsTheLogInItsOrder) {
   put("HLOOKUP.BB", crlf({A0, C1, D2}));
   intake_table table;
-  // A0 equal, B0 new, B0 again a repeat, C1 moved, E9 and E9 again at the tail.
+  // A0 equal, B0 new, C1 moved, E9 at the tail.
   const std::string C1_MOVED = rec(" Q1CCC", ".NJ.USA.NA");
-  table.records = {A0, B0, rec(" Q0BBB", ".NV.USA.NA"), C1_MOVED, E9, rec(" Q9EEE", ".ID.USA.NA")};
+  table.records = {A0, B0, C1_MOVED, E9};
   merge_counts counts;
   counts.listing = true;
   merge_lookup_file(table, run_files{}, counts);
@@ -197,8 +203,7 @@ TEST_F(MergeAlone, CountsEachRecordOnceAndListsTheLogInItsOrder) {
   EXPECT_EQ(counts.added, 2);
   EXPECT_EQ(counts.changed, 1);
   EXPECT_EQ(counts.equal, 1);
-  EXPECT_EQ(counts.repeats, 2);
-  EXPECT_EQ(counts.added + counts.changed + counts.equal + counts.repeats, table.count());
+  EXPECT_EQ(counts.added + counts.changed + counts.equal, table.count());
   std::vector<std::string> listed;
   for (const auto& r : counts.logged)
     listed.push_back((r.changed ? "~" : "+") + table.record(r.slot) +
