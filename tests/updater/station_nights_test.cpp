@@ -132,6 +132,39 @@ void live_a_month(start how) {
   }
 }
 
+// The shipped schedule, a harvest every hour and an update every night, for a week on a station
+// of 120 stations that hears 20 messages an hour, each with the route lines of the BBSes it came
+// through: a night's harvest holds far more lines than a run's 500 places, but the same calls
+// again and again. Repeats take no place, so every night reads the whole harvest of the day.
+TEST(StationNights, TheShippedScheduleNeverFallsBehind) {
+  std::mt19937 random(26);
+  std::vector<std::string> calls = station_calls(random);
+  calls.resize(120);
+  update_station s;
+  s.lookup({});
+  std::vector<std::string> harvest;
+  for (int night = 1; night <= 7; ++night) {
+    for (int hour = 0; hour < 24; ++hour) {
+      // talviren appends the first route line of each station of its run, and the last message
+      // of the run before again.
+      std::set<size_t> heard;
+      for (int message = 0; message < 20; ++message)
+        for (int hop = 0; hop < 4; ++hop) heard.insert(random() % calls.size());
+      for (size_t i : heard) harvest.push_back(route_line(calls[i], i % kAddressCount));
+      harvest.push_back(harvest.back());
+    }
+    ASSERT_GT(harvest.size(), 1000u) << "night " << night;
+    s.harvest(harvest);
+    process_result r = s.run();
+    ASSERT_EQ(r.status, 0) << "night " << night << r.out << r.err;
+    std::vector<std::string> left = lines_of(s.file("LOOKUP.IN"));
+    if (left.size() == 1 && left[0] == "<missing>") left.clear();
+    EXPECT_LT(left.size(), 500u) << "night " << night << ": " << r.err;
+    harvest = left;
+  }
+  EXPECT_EQ(lines_of(s.file("HLOOKUP.BB")).size(), calls.size());
+}
+
 TEST(StationNights, FromAnEmptyLookupFile) {
   live_a_month(start::empty);
 }
