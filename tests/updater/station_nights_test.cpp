@@ -16,9 +16,12 @@
 
 namespace {
 
+// The addresses of the USA first; a station of every country hears the ones from abroad too.
 const char* const kAddresses[] = {".#SOCAL.CA.USA.NA", ".#NOCAL.CA.USA.NA", ".TX.USA.NA",
-                                  ".#WTX.TX.USA.NA",   ".NY.USA.NA",        ".FL.USA.NA"};
-constexpr size_t kAddressCount = sizeof kAddresses / sizeof kAddresses[0];
+                                  ".#WTX.TX.USA.NA",   ".NY.USA.NA",        ".FL.USA.NA",
+                                  ".#BAY.DEU.EURO",    ".#TOR.ON.CAN.NOAM", ".GBR.EU",
+                                  ".#TOK.JPN.ASIA"};
+constexpr size_t kAddressCount = 6;  // the addresses of the USA
 
 // 400 calls as route lines write them, many of them twins: one- and two-letter prefixes before
 // the same digit and suffix (W6ABC, K6ABC, KA6ABC), two-letter suffixes, and six-character calls
@@ -54,13 +57,16 @@ std::map<std::string, std::vector<std::string>> lines_by_call(const std::string&
 
 enum class start { empty, sorted_by_call_then_sort, sorted_by_call };
 
-// A month of nights of a station that starts as `how` says.
-void live_a_month(start how) {
+// A month of nights of a station that starts as `how` says and keeps records of `scope`.
+void live_a_month(start how, record_scope scope = record_scope::usa) {
   std::mt19937 random(24);
+  const size_t address_count =
+      scope == record_scope::world ? sizeof kAddresses / sizeof kAddresses[0] : kAddressCount;
   const std::vector<std::string> calls = station_calls(random);
   std::vector<size_t> address(calls.size());
-  for (size_t& a : address) a = random() % kAddressCount;
+  for (size_t& a : address) a = random() % address_count;
   update_station s;
+  if (scope == record_scope::world) choose_world_records(s);
   write_file(s.msg("HLOOKUP.OLD"), "");  // a station that has run before
 
   std::map<std::string, std::set<std::string>> harvested;  // call field: addresses harvested
@@ -69,7 +75,8 @@ void live_a_month(start how) {
     // Half the calls, from elsewhere, sorted by the call as it is written.
     std::vector<std::pair<std::string, std::string>> by_call;
     for (size_t i = 0; i < calls.size(); i += 2)
-      by_call.emplace_back(calls[i], intake_record_of(route_line(calls[i], address[i])).record);
+      by_call.emplace_back(calls[i],
+                           intake_record_of(route_line(calls[i], address[i]), scope).record);
     std::sort(by_call.begin(), by_call.end());
     for (const auto& [call, record] : by_call) lookup.push_back(record);
   }
@@ -79,10 +86,11 @@ void live_a_month(start how) {
     ASSERT_EQ(sorted.status, 0) << sorted.out << sorted.err;
   }
 
-  const std::string where_start = how == start::empty ? "from an empty file"
-                                  : how == start::sorted_by_call
-                                      ? "from a file sorted by call"
-                                      : "from a file sorted by call, then --sort";
+  const std::string where_start =
+      std::string(scope == record_scope::world ? "of every country, " : "") +
+      (how == start::empty            ? "from an empty file"
+       : how == start::sorted_by_call ? "from a file sorted by call"
+                                      : "from a file sorted by call, then --sort");
   for (int night = 1; night <= 30; ++night) {
     const std::string where = where_start + ", night " + std::to_string(night);
     std::vector<std::string> harvest = lines_of(s.file("LOOKUP.IN"));
@@ -94,11 +102,11 @@ void live_a_month(start how) {
       for (int message = 0; message < 12; ++message)
         heard.insert(message < 4 ? random() % 40 : random() % calls.size());
       for (size_t i : heard) {
-        if (random() % 200 == 0) address[i] = random() % kAddressCount;  // the station moved
+        if (random() % 200 == 0) address[i] = random() % address_count;  // the station moved
         // Mail from before the move still comes in now and then.
-        const size_t a = random() % 10 == 0 ? random() % kAddressCount : address[i];
+        const size_t a = random() % 10 == 0 ? random() % address_count : address[i];
         const std::string line = route_line(calls[i], a);
-        const Text record = intake_record_of(line).record;
+        const Text record = intake_record_of(line, scope).record;
         ASSERT_FALSE(record.empty()) << line;
         harvested[std::string(call_field_of(record))].insert(address_text(record));
         harvest.push_back(line);
@@ -175,6 +183,11 @@ TEST(StationNights, FromAFileSortedByCallAndPutInOrderFirst) {
 
 TEST(StationNights, FromAFileSortedByCallLeftAsItIs) {
   live_a_month(start::sorted_by_call);
+}
+
+// A station of every country: records from abroad among the US ones, night after night.
+TEST(StationNights, OfEveryCountryFromAnEmptyLookupFile) {
+  live_a_month(start::empty, record_scope::world);
 }
 
 }  // namespace
