@@ -1,8 +1,10 @@
 #include "command.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "console.h"
 #include "failure.h"
 #include "file_system.h"
 #include "name_index.h"
@@ -11,8 +13,12 @@ namespace {
 
 constexpr int kLongestCommand = 124;
 
+// The interpreter's complaint, a line ended in CR LF on every system, as the station's command
+// processor ends its lines.
 void complain(const char* text) {
-  std::fprintf(stderr, "%s\r\n", text);
+  std::fflush(stdout);
+  console_write_exact(stderr, text, std::strlen(text));
+  console_write_exact(stderr, "\r\n", 2);
 }
 
 // The words of the line after the command word, split at runs of blanks.

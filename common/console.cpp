@@ -22,8 +22,7 @@ void console_write(const std::string& text) {
 }
 
 void console_write_bytes(const char* bytes, unsigned long length) {
-  std::fwrite(bytes, 1, length, stdout);
-  std::fflush(stdout);
+  console_write_exact(stdout, bytes, length);
 }
 
 void console_write_error_bytes(const char* bytes, unsigned long length) {

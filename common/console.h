@@ -2,6 +2,7 @@
 // watching a run by hand.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // The console's questions to the system, in one table that tests may change (as they change the
@@ -21,12 +22,18 @@ struct console_seam {
 extern console_seam console;
 const console_seam& real_console();
 
-// Each system's part of console_start: the streams set to carry their bytes as written.
+// Each system's part of console_start: the streams set to end every line in the system's line
+// end (CR LF on Windows, where a text stream puts a CR before each LF).
 void console_start_streams();
 
-// Readies standard output and standard error for a run of `executable` ("talviren"): both carry
-// exactly the bytes written to them (no CR is put before an LF, as a Windows runtime would do for
-// text streams).
+// Each system's exact write: `length` bytes at `bytes` to `stream` as they stand, even on
+// Windows (no CR put before an LF), flushed; allocates nothing.
+void console_write_exact(std::FILE* stream, const char* bytes, unsigned long length);
+
+// Readies standard output and standard error for a run of `executable` ("talviren"): what is
+// written to them as lines ends each line in the system's line end (LF; CR LF on Windows), so a
+// log that gathers both holds one kind of line end; the error report, already in CR LF, goes out
+// exactly (console_write_bytes).
 void console_start(const char* executable);
 
 // Writes `text` to standard output as it stands and flushes it.
@@ -36,17 +43,18 @@ void console_write(const std::string& text);
 void console_write_bytes(const char* bytes, unsigned long length);
 
 // Writes `text`, lines that end in LF, to standard output in the system's own line ends (CR LF
-// on Windows, where standard output carries its bytes as they are written) and flushes it.
+// on Windows) and flushes it.
 void console_write_lines(const char* text);
 
-// True when `argument` asks for the usage text: "--help" or "-h", and on Windows "/?" too, as
-// the system's own programs take it.
+// True when `argument` asks for the usage text: "--help" or "-h", and on Windows "/?", "-?" and
+// "/h" (or "/H") too, as the system's own programs take them.
 bool console_asks_for_help(const char* argument);
 
 // The system's command that copies a file, for a hint to the sysop: "cp", on Windows "copy".
 const char* console_copy_command();
 
-// `length` bytes to standard error, after what standard output holds; allocates nothing.
+// `length` bytes, lines that end in LF, to standard error in the system's line ends, after what
+// standard output holds; allocates nothing.
 void console_write_error_bytes(const char* bytes, unsigned long length);
 
 // "<executable>: <text>" LF on standard error, only when standard error is a console: a note for

@@ -12,6 +12,11 @@ void console_write_lines(const char* text) {
   console_write_bytes(text, std::strlen(text));
 }
 
+void console_write_exact(std::FILE* stream, const char* bytes, unsigned long length) {
+  std::fwrite(bytes, 1, length, stream);
+  std::fflush(stream);
+}
+
 bool console_asks_for_help(const char* argument) {
   return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
 }

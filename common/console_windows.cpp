@@ -9,29 +9,35 @@
 #include "console.h"
 #include "interruption.h"
 
+// Text streams: the runtime puts a CR before every LF written, so every line a program prints
+// ends in CR LF.
 void console_start_streams() {
   std::fflush(stdout);
   std::fflush(stderr);
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+  _setmode(_fileno(stdout), _O_TEXT);
+  _setmode(_fileno(stderr), _O_TEXT);
 }
 
 void console_write_lines(const char* text) {
-  for (const char* line = text; *line;) {
-    const char* end = std::strchr(line, '\n');
-    if (!end) {
-      console_write_bytes(line, std::strlen(line));
-      break;
-    }
-    console_write_bytes(line, static_cast<unsigned long>(end - line));
-    console_write_bytes("\r\n", 2);
-    line = end + 1;
-  }
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+// The stream is made binary for the write and text again after it.
+void console_write_exact(std::FILE* stream, const char* bytes, unsigned long length) {
+  std::fflush(stream);
+  const int fd = _fileno(stream);
+  const int mode = _setmode(fd, _O_BINARY);
+  std::fwrite(bytes, 1, length, stream);
+  std::fflush(stream);
+  if (mode != -1) _setmode(fd, mode);
 }
 
 bool console_asks_for_help(const char* argument) {
-  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
-         std::strcmp(argument, "/?") == 0;
+  // The forms Windows programs take, a switch's letter in either case.
+  for (const char* form : {"--help", "-h", "/?", "-?", "/h", "/H"})
+    if (std::strcmp(argument, form) == 0) return true;
+  return false;
 }
 
 const char* console_copy_command() {

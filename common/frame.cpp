@@ -38,7 +38,10 @@ void end_with_report(const program& p, const Failure& failure, bool dry) {
   console_write_error_bytes(line, n);
   // A run asked to stop is not a run that would fail, and its sysop is not waiting for a prompt.
   const bool interrupted = failure.number == kInterrupted;
-  if (dry && !interrupted) console_write_bytes(kDryRunWouldFail, sizeof kDryRunWouldFail - 1);
+  if (dry && !interrupted) {
+    std::fputs(kDryRunWouldFail, stdout);  // a line, in the system's line end
+    std::fflush(stdout);
+  }
   try {
     close_all();
   } catch (const Failure&) {

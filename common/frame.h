@@ -39,12 +39,12 @@ constexpr int kExitUsage = 2;
 constexpr int kExitUnreadable = 2;  // "--check": its file could not be read
 
 // Runs `p` as its command line asks. No argument: the run, 0 at a normal end, 1 after the error
-// report. "--help" (or "-h", and on Windows "/?") or "--version" alone: the text on standard
-// output (the usage text in the system's line ends), 0, no file touched. Any
-// other arguments: a one-line usage message on standard error, 2, no file touched. A program
-// with a check also takes "--check" alone: the check, its exit status, and afterwards the same
-// tidy-up as after a run (a failure it lets out, running out of memory too: "<executable>:
-// <message>" on standard error, 2).
+// report. "--help" (or "-h", and on Windows "/?", "-?", "/h") or "--version" alone: the text on
+// standard output (the usage text in the system's line ends), 0, no file touched. Any other
+// arguments: a one-line usage message on standard error, 2, no file touched. A program with a
+// check also takes "--check" alone: the check, its exit status, and afterwards the same tidy-up as
+// after a run (a failure it lets out, running out of memory too: "<executable>: <message>" on
+// standard error, 2).
 // A program with a dry run takes "--dry-run" alone: the dry run, its exit status, tidied up as a
 // run; a failure it lets out ends it as a run's does (report, line on standard error, 1), then
 // "dry run: a run would fail here; nothing was changed" on standard output, with no wait for a

@@ -70,19 +70,19 @@ STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/e2e/e2e_tests \
 STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/updater/lookup_check_tests \
   --gtest_brief=1
 
-stage "--help, -h and /? under wine"
+stage "--help, -h, /?, -? and /h under wine"
 for program in talviren morskale; do
   exe=$scratch/programs/$program.exe
   wine "$exe" --help >"$scratch/$program.help" || fail "$program.exe --help failed"
   ! LC_ALL=C grep -qv $'\r$' "$scratch/$program.help" || fail "$program.exe --help: a line without CR LF"
   ! grep -qF -e '$TMPDIR' -e '/tmp' "$scratch/$program.help" || fail "$program.exe --help names a Unix folder"
-  for asks in -h /?; do
+  for asks in -h /? -? /h; do
     wine "$exe" "$asks" | cmp -s - "$scratch/$program.help" || fail "$program.exe $asks is not its --help"
   done
   # The Linux build's usage text, in CR LF line ends and with Windows' temporary folder.
   build/default/*/"$program" --help | sed 's|\$TMPDIR or /tmp|%TMP% or %TEMP%|; s|$|\r|' |
     cmp -s - "$scratch/$program.help" || fail "$program.exe --help differs from the Linux build's"
-  echo "$program.exe: --help, -h and /? print the usage text in CR LF line ends"
+  echo "$program.exe: --help, -h, /?, -? and /h print the usage text in CR LF line ends"
 done
 grep -qF '(under %TMP% or %TEMP%)' "$scratch/morskale.help" ||
   fail "morskale.exe --help does not say where the dry run's scratch files go"
@@ -167,6 +167,16 @@ grep -qF 'File not found in module MORSKALE at address ' "$bbs/LOOKUP.LOG" ||
   fail "LOOKUP.LOG lacks the failed update's report"
 grep -qE ' morskale ended with exit status 1.$' "$bbs/LOOKUP.LOG" ||
   fail "LOOKUP.LOG does not say when the update failed"
+# STATION with a trailing backslash is the same folder; one that cannot be entered is logged
+# beside LOOKUP.BAT, with status 1.
+sed 's/^set STATION=C:\\BBS\r$/set STATION=C:\\BBS\\\r/' "$bbs/TOOLS/LOOKUP.BAT" >"$bbs/LOOKUP.BAT"
+grep -q '^set STATION=C:\\BBS\\'$'\r''$' "$bbs/LOOKUP.BAT" || fail "no STATION line to end in a backslash"
+[ "$(lookup_bat)" = 0 ] || fail "LOOKUP.BAT with STATION=C:\\BBS\\ failed: $(cat "$bbs/LOOKUP.LOG")"
+sed 's/^set STATION=C:\\BBS\r$/set STATION=C:\\NOSTATION\r/' "$bbs/TOOLS/LOOKUP.BAT" >"$bbs/LOOKUP.BAT"
+[ "$(lookup_bat)" = 1 ] || fail "LOOKUP.BAT without its station folder did not end with status 1"
+grep -qE ' LOOKUP.BAT cannot enter the station C:.NOSTATION'$'\r''$' "$bbs/LOOKUP.LOG" ||
+  fail "LOOKUP.LOG does not say the station could not be entered: $(tail -2 "$bbs/LOOKUP.LOG")"
+cp "$bbs/TOOLS/LOOKUP.BAT" "$bbs/"
 echo "LOOKUP.BAT in C:\\BBS, the programs in C:\\BBS\\TOOLS: harvest and update as on Linux, a failed update logged with status 1"
 
 stage "done"

@@ -7,7 +7,7 @@ rem
 rem Copy it to C:\BBS\LOOKUP.BAT. It expects the programs in C:\BBS\TOOLS (the zip extracted
 rem there) and the station's MORSKALE.INI in C:\BBS; change STATION and TOOLS below if yours
 rem are elsewhere. What the programs print goes to LOOKUP.LOG in the station folder, with a
-rem line naming the time when a run fails. The batch file ends with the programs' exit status:
+rem line naming the time when a run fails or the station folder cannot be entered. The batch file ends with the programs' exit status:
 rem 0 after normal runs, 1 after an error report (README.txt tells what each report means).
 rem
 rem The two scheduled tasks, made once from a command prompt run as administrator. /RU SYSTEM
@@ -22,10 +22,15 @@ rem cmd /c C:\BBS\LOOKUP.BAT update  where the BBS starts programs, not batch fi
 setlocal
 set STATION=C:\BBS
 set TOOLS=C:\BBS\TOOLS
+rem A trailing backslash in STATION is taken off (C:\BBS\ is C:\BBS).
+if "%STATION:~-1%"=="\" set STATION=%STATION:~0,-1%
 set LOG=%STATION%\LOOKUP.LOG
 
-cd /d "%STATION%"
-if /i not "%CD%"=="%STATION%" exit /b 1
+rem A station folder that cannot be entered is logged in LOOKUP.LOG beside this file.
+cd /d "%STATION%\" 2>nul || (
+  >>"%~dp0LOOKUP.LOG" echo %DATE% %TIME% LOOKUP.BAT cannot enter the station %STATION%
+  exit /b 1
+)
 "%TOOLS%\talviren.exe" <NUL >>"%LOG%" 2>&1
 set STATUS=%ERRORLEVEL%
 if not "%STATUS%"=="0" (
