@@ -57,14 +57,14 @@ wine wineboot --init >/dev/null 2>&1
 stage "platform tests under wine (ctest --preset windows)"
 ctest --preset windows
 
-stage "frame, station, --check and --dry-run end-to-end tests under wine"
+stage "frame, station, run words, --check and --dry-run end-to-end tests under wine"
 cmake --preset default >/dev/null
 cmake --build --preset default --target e2e_tests lookup_check_tests talviren morskale >/dev/null
 mkdir "$scratch/programs"
 cp "${exes[@]}" "$scratch/programs/"
 # The pseudo-terminal prompt test starts the Linux program on a terminal of its own: wine gives a
 # program on a pseudo-terminal no console, so it has no Windows counterpart here.
-wine_e2e='Frame.*:ExampleStation.*:DryRun.*:-Frame.OnATerminalTheReportWaitsForAKey'
+wine_e2e='Frame.*:ExampleStation.*:DryRun.*:RunWords.*:-Frame.OnATerminalTheReportWaitsForAKey'
 STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/e2e/e2e_tests \
   --gtest_filter="$wine_e2e" --gtest_brief=1
 STATION_WINE_PROGRAMS=$scratch/programs build/default/tests/updater/lookup_check_tests \

@@ -22,12 +22,13 @@ rem cmd /c C:\BBS\LOOKUP.BAT update  where the BBS starts programs, not batch fi
 setlocal
 set STATION=C:\BBS
 set TOOLS=C:\BBS\TOOLS
-rem A trailing backslash in STATION is taken off (C:\BBS\ is C:\BBS).
-if "%STATION:~-1%"=="\" set STATION=%STATION:~0,-1%
+rem A trailing backslash in STATION is taken off (C:\BBS\ is C:\BBS), but not from a drive (D:\).
+if not "%STATION:~3%"=="" if "%STATION:~-1%"=="\" set STATION=%STATION:~0,-1%
 set LOG=%STATION%\LOOKUP.LOG
 
 rem A station folder that cannot be entered is logged in LOOKUP.LOG beside this file.
-cd /d "%STATION%\" 2>nul || (
+cd /d "%STATION%" 2>nul
+if /i not "%CD%"=="%STATION%" (
   >>"%~dp0LOOKUP.LOG" echo %DATE% %TIME% LOOKUP.BAT cannot enter the station %STATION%
   exit /b 1
 )

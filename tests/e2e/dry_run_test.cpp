@@ -82,11 +82,14 @@ process_result dry_run(const station& s) {
   return r;
 }
 
-// The lines of standard output, split at LF.
+// The lines of standard output, split at the programs' line end (LF; CR LF on Windows, where a
+// line without its CR is kept with the LF that ends it, so that it cannot pass).
 std::vector<std::string> out_lines(const std::string& out) {
   std::vector<std::string> lines;
+  const std::string end_of_line = in_program_line_ends("\n");
   size_t from = 0;
-  for (size_t end; (end = out.find('\n', from)) != std::string::npos; from = end + 1)
+  for (size_t end; (end = out.find(end_of_line, from)) != std::string::npos;
+       from = end + end_of_line.size())
     lines.push_back(out.substr(from, end - from));
   if (from < out.size()) lines.push_back(out.substr(from));
   return lines;
@@ -344,8 +347,9 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
     const station_snapshot before = snapshot_of(dry_station);
     process_result dry = dry_run(dry_station);
     EXPECT_EQ(dry.status, 1) << c.what;
-    EXPECT_EQ(visible(dry.out), visible(std::string(c.report) +
-                                        "dry run: a run would fail here; nothing was changed\n"))
+    EXPECT_EQ(visible(dry.out),
+              visible(in_program_line_ends(
+                  std::string(c.report) + "dry run: a run would fail here; nothing was changed\n")))
         << c.what;
     EXPECT_EQ(changes_between(before, snapshot_of(dry_station)), std::vector<std::string>{})
         << c.what;
@@ -487,9 +491,8 @@ TEST(DryRun, WithoutALookupFileTheStderrLineNamesIt) {
   station s;
   process_result r = dry_run(s);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "morskale: HLOOKUP.BB: No such file or directory (a new station starts with an empty "
-            "HLOOKUP.BB)\n");
+  EXPECT_EQ(r.err, in_program_line_ends("morskale: HLOOKUP.BB: No such file or directory (a new "
+                                        "station starts with an empty HLOOKUP.BB)\n"));
   EXPECT_EQ(list_dir(s.msgs()), std::vector<std::string>{});  // a run would have made NEWADR.IN
 }
 
@@ -533,7 +536,7 @@ TEST(DryRun, StandardOutputThatCannotBeWrittenEndsWithStatusTwo) {
   }
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, windows_programs()
-                       ? "morskale: standard output: not all that was printed could be written\n"
+                       ? "morskale: standard output: not all that was printed could be written\r\n"
                        : "morskale: standard output: No space left on device\n");
   EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{});
 }
@@ -546,18 +549,16 @@ TEST(DryRun, TheOptionStandsAloneAndHelpTellsOfIt) {
                                                {"--DRY-RUN"}}) {
     process_result r = run_process(MORSKALE_PATH, args, s.home());
     EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_EQ(
-        r.err,
-        "usage: morskale [--help | --version | --check | --dry-run | --sort]  (a run takes no "
-        "arguments)\n")
+    EXPECT_EQ(r.err, in_program_line_ends("usage: morskale [--help | --version | --check | "
+                                          "--dry-run | --sort]  (a run takes no arguments)\n"))
         << args[0];
   }
   EXPECT_NE(run_process(MORSKALE_PATH, {"--help"}, s.home()).out.find("--dry-run does"),
             std::string::npos);
   process_result t = run_process(TALVIREN_PATH, {"--dry-run", "--dry-run"}, s.home());
   EXPECT_EQ(t.status, 2);
-  EXPECT_EQ(t.err,
-            "usage: talviren [--help | --version | --dry-run]  (a run takes no arguments)\n");
+  EXPECT_EQ(t.err, in_program_line_ends("usage: talviren [--help | --version | --dry-run]  (a run "
+                                        "takes no arguments)\n"));
 }
 
 }  // namespace

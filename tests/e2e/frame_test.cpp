@@ -155,10 +155,11 @@ TEST(Frame, AMessageDirectoryThatCannotBeEnteredEndsTheRunTouchingNothing) {
       process_result r = run_process(p.path, p.args, s.home());
       const std::string what = std::string(c.what) + ", " + p.name;
       EXPECT_EQ(r.status, 1) << what;
-      EXPECT_EQ(visible(r.out), visible(std::string("\r\nPath not found") + p.module_report))
+      EXPECT_EQ(visible(r.out),
+                visible(in_program_line_ends(std::string("\r\nPath not found") + p.module_report)))
           << what;
-      EXPECT_EQ(r.err,
-                std::string(p.args.empty() ? p.name : "morskale") + ": " + c.err(msgdir) + "\n")
+      EXPECT_EQ(r.err, in_program_line_ends(std::string(p.args.empty() ? p.name : "morskale") +
+                                            ": " + c.err(msgdir) + "\n"))
           << what;
       EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{}) << what;
     }
@@ -247,9 +248,9 @@ TEST(Frame, ASettingsFileOfOneLineEndsTheRunSayingWhatItFound) {
       EXPECT_EQ(r.status, 1) << what;
       EXPECT_TRUE(matches(r.out, report_pattern(p, "Input past end of file")))
           << what << visible(r.out);
-      EXPECT_EQ(r.err, std::string(p.name) +
-                           ": MORSKALE.INI: ends before its second line, the home directory (found "
-                           "one line)\n")
+      EXPECT_EQ(r.err, in_program_line_ends(std::string(p.name) +
+                                            ": MORSKALE.INI: ends before its second line, the home "
+                                            "directory (found one line)\n"))
           << what;
       EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{}) << what;
     }
@@ -304,12 +305,13 @@ TEST(Frame, ArgumentsOtherThanNoneTouchNoFile) {
             << label << r.out;
         EXPECT_EQ(r.err, "") << label;
       } else if (c.version_on_out) {
-        EXPECT_EQ(r.out, std::string(p.name) + " " + STATION_VERSION + "\n") << label;
+        EXPECT_EQ(r.out, in_program_line_ends(std::string(p.name) + " " + STATION_VERSION + "\n"))
+            << label;
         EXPECT_EQ(r.err, "") << label;
       } else {
         EXPECT_EQ(r.out, "") << label;
-        EXPECT_EQ(r.err, std::string("usage: ") + p.name + " [" + p.options +
-                             "]  (a run takes no arguments)\n")
+        EXPECT_EQ(r.err, in_program_line_ends(std::string("usage: ") + p.name + " [" + p.options +
+                                              "]  (a run takes no arguments)\n"))
             << label;
       }
       EXPECT_EQ(list_dir(s.home()), before_home) << label;

@@ -2,7 +2,6 @@
 // setting: a table of stations, each with its files, the program's status and its words.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,19 +24,6 @@ std::vector<std::string> numbered(int count) {
     v.push_back(rec(call, ".CA.USA.NA"));
   }
   return v;
-}
-
-bool windows_programs() {
-  const char* folder = std::getenv("STATION_WINE_PROGRAMS");
-  return folder && *folder;
-}
-
-// Lines in the programs' line ends: CR LF on Windows.
-std::string in_line_ends(const std::string& lines) {
-  if (!windows_programs()) return lines;
-  std::string r;
-  for (char c : lines) r += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return r;
 }
 
 // MORSKALE.INI of `s` with `msgdir_line` first and `homedir_line` second ("" for the station's
@@ -115,7 +101,7 @@ TEST(RunWords, WhatARunSaysOnStandardError) {
     if (c.harvest_lines > 0) write_file(s.msg("LOOKUP.IN"), crlf(numbered(c.harvest_lines)));
     process_result r = run_process(c.talviren ? TALVIREN_PATH : MORSKALE_PATH, {}, s.home());
     EXPECT_EQ(r.status, c.status) << c.what << visible(r.out);
-    EXPECT_EQ(visible(r.err), visible(in_line_ends(c.err))) << c.what;
+    EXPECT_EQ(visible(r.err), visible(in_program_line_ends(c.err))) << c.what;
     if (c.out_has.empty())
       EXPECT_EQ(r.out, "") << c.what;
     else

@@ -152,6 +152,16 @@ std::string directory_for_programs(const std::string& path) {
   return name;
 }
 
+std::string in_program_line_ends(const std::string& lines) {
+  if (!wine_programs()) return lines;
+  std::string r;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == '\n' && (i == 0 || lines[i - 1] != '\r')) r += '\r';
+    r += lines[i];
+  }
+  return r;
+}
+
 station::station() {
   make_dir(msgs());
   write_file(root / "MORSKALE.INI", "MSGDIR=" + directory_for_programs(msgs()) +

@@ -41,6 +41,10 @@ std::vector<std::string> lines_of(const std::string& bytes);
 // of the same folder (drive Z: is the root of the Linux tree there).
 std::string directory_for_programs(const std::string& path);
 
+// `lines` as the programs under test end the lines they print on standard output and standard
+// error: as they stand, and under wine (see run_process) with every LF not after a CR made CR LF.
+std::string in_program_line_ends(const std::string& lines);
+
 // A station: a home directory holding MORSKALE.INI and a message directory "msgs" below it.
 // Under STATION_WINE_PROGRAMS (see run_process) MORSKALE.INI names them as Windows does.
 struct station {

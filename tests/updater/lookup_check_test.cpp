@@ -148,13 +148,13 @@ const check_case kCases[] = {
 };
 
 // The lines of standard output: the problems, then the stations a run makes records for
-// (`records`), then the summary, the last of `lines`.
+// (`records`), then the summary, the last of `lines`; in the programs' line ends.
 std::string joined(const std::vector<std::string>& lines,
                    const std::string& records = kUsaRecords) {
   std::string r;
   for (size_t i = 0; i < lines.size(); ++i)
     r += (i + 1 == lines.size() ? records + "\n" : "") + lines[i] + "\n";
-  return r;
+  return in_program_line_ends(r);
 }
 
 TEST(Check, ProblemKinds) {
@@ -187,13 +187,16 @@ TEST(Check, MoreWideCallsOfOneKeyThanItsTableHolds) {
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> repeats;
   std::istringstream out(r.out);
-  for (std::string line; std::getline(out, line);)
+  for (std::string line; std::getline(out, line);) {
+    if (line.ends_with('\r')) line.pop_back();  // the Windows programs' CR LF
     if (line.find("repeats the call") != std::string::npos) repeats.push_back(line);
+  }
   EXPECT_EQ(repeats,
             std::vector<std::string>{"HLOOKUP.BB:" + std::to_string(calls + 1) +
                                      ": repeats the call \"" + wide_call(0) + "\" of line 1"});
-  EXPECT_TRUE(r.out.ends_with("HLOOKUP.BB: " + std::to_string(calls + 1) + " lines, " +
-                              std::to_string(calls + 2) + " problems" + kSortHint + "\n"))
+  EXPECT_TRUE(r.out.ends_with(in_program_line_ends("HLOOKUP.BB: " + std::to_string(calls + 1) +
+                                                   " lines, " + std::to_string(calls + 2) +
+                                                   " problems" + kSortHint + "\n")))
       << r.out.substr(r.out.size() - 200);
 }
 
@@ -209,9 +212,10 @@ TEST(Check, StandardOutputThatCannotBeWrittenEndsWithStatusTwo) {
     EXPECT_EQ(r.status, 2) << visible(lookup);
     // The Windows C library keeps no failed bytes to flush again, so no error number says why.
     const char* wine = std::getenv("STATION_WINE_PROGRAMS");
-    EXPECT_EQ(r.err, wine && *wine
-                         ? "morskale: standard output: not all that was printed could be written\n"
-                         : "morskale: standard output: No space left on device\n")
+    EXPECT_EQ(r.err,
+              wine && *wine
+                  ? "morskale: standard output: not all that was printed could be written\r\n"
+                  : "morskale: standard output: No space left on device\n")
         << visible(lookup);
     EXPECT_EQ(changes_between(before, snapshot_of(s)), std::vector<std::string>{});
   }
@@ -258,7 +262,7 @@ TEST(Check, MissingMessageDirectoryIsNotReadable) {
     process_result r = run_process(MORSKALE_PATH, {"--check"}, d.path);
     EXPECT_EQ(r.status, 2) << c.msgdir_line;
     EXPECT_EQ(r.out, "") << c.msgdir_line;
-    EXPECT_EQ(r.err, c.err) << c.msgdir_line;
+    EXPECT_EQ(r.err, in_program_line_ends(c.err)) << c.msgdir_line;
   }
 }
 
@@ -325,7 +329,7 @@ TEST(Check, UnreadableFilesEndWithStatusTwo) {
     process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.err, in_program_line_ends(c.err)) << c.name;
     EXPECT_EQ(list_dir(s.home()), home_before) << c.name;
     EXPECT_EQ(list_dir(s.msgs()), msgs_before) << c.name;
   }
