@@ -300,6 +300,12 @@ TEST(Check, ChangesNothingInTheStation) {
 
 // No lookup file: status 2, the failure in the station's words (for a missing one, what to do,
 // in a run's words), and nothing created.
+// The copy command the programs under test name: the Windows one under wine (see run_process).
+std::string windows_copy_or(const char* own) {
+  const char* wine = std::getenv("STATION_WINE_PROGRAMS");
+  return wine && *wine ? "copy" : own;
+}
+
 TEST(Check, UnreadableFilesEndWithStatusTwo) {
   struct unreadable_case {
     const char* name;
@@ -314,7 +320,7 @@ TEST(Check, UnreadableFilesEndWithStatusTwo) {
       {"no HLOOKUP.BB, but an hlookup.old", true, false,
        std::string("morskale: HLOOKUP.BB: No such file or directory (hlookup.old is the last "
                    "lookup file: ") +
-           console_copy_command() +
+           windows_copy_or(console_copy_command()) +
            " hlookup.old HLOOKUP.BB to go on from it, or delete hlookup.old to start anew)\n",
        true},
       {"HLOOKUP.BB a directory", true, true, "morskale: HLOOKUP.BB: Path/File access error\n"},
