@@ -57,14 +57,6 @@ struct channel {
 
 channel g_channels[kLastChannel + 1];
 
-// Closes the channel's state; its buffer is kept for the next open of that number.
-void mark_closed(channel& c) {
-  std::vector<unsigned char> buffer;
-  buffer.swap(c.buffer);
-  c = channel{};
-  c.buffer.swap(buffer);
-}
-
 void check_number(int number) {
   if (number < 1 || number > kLastChannel) fail(kBadFileNameOrNumber);
 }
@@ -103,14 +95,7 @@ channel& writing_channel(int number) {
 
 // --- the byte source of an input channel ---
 
-// Fills the buffer when it is used up. False at the physical end of the file.
-bool read_block(channel& c);
-
-bool refill(channel& c) {
-  return c.pos < c.len || read_block(c);
-}
-
-// Reads the next block into the used-up buffer.
+// Reads the next block into the used-up buffer. False at the physical end of the file.
 bool read_block(channel& c) {
   if (c.len == c.block && c.block < kLongInputBlock) {  // a full block: the file goes on
     if (c.buffer.size() < kLongInputBlock) c.buffer.resize(kLongInputBlock);
@@ -121,6 +106,11 @@ bool read_block(channel& c) {
   c.pos = 0;
   c.len = static_cast<size_t>(r);
   return r > 0;
+}
+
+// Fills the buffer when it is used up. False at the physical end of the file.
+bool refill(channel& c) {
+  return c.pos < c.len || read_block(c);
 }
 
 // The next byte, or -1 at the end of the data (the physical end or a Ctrl-Z, which stays unread).
@@ -231,16 +221,16 @@ bool skip_blanks(channel& c) {
   }
 }
 
-// Collects an unquoted field. `blank_ends` makes a blank end it too (number fields).
-// Returns the byte that ended it: ',', CR, ' ' or -1 for the end of the data.
-int collect_unquoted(channel& c, Text& field, bool blank_ends) {
+// Collects a number field: up to a blank, a comma or a line end (an LF is dropped, and so is a
+// CR right after it). Returns the byte that ended it: ',', CR, ' ' or -1 for the end of the data.
+int collect_number_field(channel& c, Text& field) {
   bool after_dropped_lf = false;
   long nuls = 0;
   for (;;) {
     int b = next_byte(c);
     if (b < 0) return -1;
     if (b == ',') return ',';
-    if (b == ' ' && blank_ends) return ' ';
+    if (b == ' ') return ' ';
     if (b == kCR) {
       if (!after_dropped_lf) {
         take_lf_after_cr(c);
@@ -256,7 +246,7 @@ int collect_unquoted(channel& c, Text& field, bool blank_ends) {
   }
 }
 
-// After a quoted field or a number ended by a blank: blanks, then a comma or a line end.
+// After a number ended by a blank: blanks, then a comma or a line end.
 void take_field_end(channel& c) {
   if (!skip_blanks(c)) return;
   int b = next_byte(c);
@@ -268,16 +258,20 @@ void take_field_end(channel& c) {
   put_back(c);
 }
 
-}  // namespace
-
-namespace {
-
-// open_file once the name has been looked up. With `on_listings_word`, an input that the
-// listing showed as a regular file is opened on its word (open_reading_listed, file_system.h):
-// the many messages of a scan. Every other input is checked after its open, so that a FIFO or
-// a device put in a station file's place since the listing is refused rather than read.
-void open_found_file(const name_lookup& found, channel_mode mode, int number,
-                     bool on_listings_word = false);
+// The usual line: ended by a CR within the buffer, with no control byte before it (no LF, NUL,
+// Ctrl-Z, TAB ...), and the byte after the CR in the buffer too and no Ctrl-Z (which would end
+// the data there). Takes it and returns it as a view into the buffer, or returns false and takes
+// nothing; read_line_into reads any other line the long way, to the same result.
+bool take_plain_line(channel& c, std::string_view* line) {
+  if (c.end_mark || c.pos >= c.len) return false;
+  const unsigned char* p = c.buffer.data() + c.pos;
+  const unsigned char* e = c.buffer.data() + c.len;
+  const unsigned char* q = first_control_byte(p, e);
+  if (e - q < 2 || q[0] != kCR || q[1] == kCtrlZ || q - p > kTextLimit) return false;
+  *line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+  c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
+  return true;
+}
 
 // Raises the failure of an open of `spelling` that the seam refused with `fd`.
 [[noreturn]] void fail_open(const std::string& spelling, channel_mode mode, int fd) {
@@ -347,46 +341,48 @@ append_point append_start(int fd, const std::string& spelling) {
   return at;
 }
 
-}  // namespace
-
-void open_file(const Text& name, channel_mode mode, int number) {
-  check_number(number);
-  if (name.empty()) fail(kBadFileNameOrNumber);
-  if (g_channels[number].open) fail(kFileAlreadyOpen);
-  open_found_file(look_up_name(name), mode, number);
+// A file is written through one channel at a time: output or append of a file open on any
+// channel fails.
+void refuse_if_open_elsewhere(const name_lookup& found, channel_mode mode) {
+  if (mode == mode_input) return;
+  for (const channel& other : g_channels)
+    if (other.open && same_file_name(other.name, found.spelling))
+      fail_described(kFileAlreadyOpen, found.spelling, "open on another channel already");
 }
 
-namespace {
+// A file for output is made new, never written through the name of another: the old one goes
+// first (a second name of another file, a link or a file of its own alike).
+void remove_before_output(const name_lookup& found) {
+  const int r = fs.unlink(found.spelling.c_str());
+  if (r < 0 && r != -ENOENT) fail_system(r, found.spelling);
+  note_file_removed(found.spelling);
+}
 
+// How the seam opens a file for `mode`; an input the listing showed as a regular file is opened
+// on the listing's word when `on_listings_word`.
+open_kind open_kind_for(const name_lookup& found, channel_mode mode, bool on_listings_word) {
+  if (mode == mode_output) return open_writing;
+  if (mode == mode_append) return open_updating;
+  return on_listings_word && found.listed_regular ? open_reading_listed : open_reading;
+}
+
+// open_file once the name has been looked up. With `on_listings_word`, an input that the
+// listing showed as a regular file is opened on its word (open_reading_listed, file_system.h):
+// the many messages of a scan. Every other input is checked after its open, so that a FIFO or
+// a device put in a station file's place since the listing is refused rather than read.
 void open_found_file(const name_lookup& found, channel_mode mode, int number,
-                     bool on_listings_word) {
-  channel& c = g_channels[number];
-  if (mode != mode_input) {
-    for (int i = 1; i <= kLastChannel; ++i)
-      if (g_channels[i].open && same_file_name(g_channels[i].name, found.spelling))
-        fail_described(kFileAlreadyOpen, found.spelling, "open on another channel already");
-  }
+                     bool on_listings_word = false) {
+  refuse_if_open_elsewhere(found, mode);
   if (mode == mode_input && !found.exists) fail_on(kFileNotFound, found.spelling, ENOENT);
+  channel& c = g_channels[number];
   // The buffer stays with the channel number, so it is allocated once, not at every open; and
   // before the file is opened, so that running out of memory leaves no channel half open.
   if (c.buffer.size() < kOutputBlock) c.buffer.resize(kOutputBlock);
-
-  // A file for output is made new, never written through the name of another: the old one goes
-  // first (a second name of another file, a link or a file of its own alike).
-  if (mode == mode_output && found.exists) {
-    int r = fs.unlink(found.spelling.c_str());
-    if (r < 0 && r != -ENOENT) fail_system(r, found.spelling);
-    note_file_removed(found.spelling);
-  }
-  const open_kind kind = mode == mode_output                        ? open_writing
-                         : mode == mode_append                      ? open_updating
-                         : on_listings_word && found.listed_regular ? open_reading_listed
-                                                                    : open_reading;
-  int fd = fs.open(found.spelling.c_str(), kind);
+  if (mode == mode_output && found.exists) remove_before_output(found);
+  const int fd = fs.open(found.spelling.c_str(), open_kind_for(found, mode, on_listings_word));
   if (fd < 0) fail_open(found.spelling, mode, fd);
   const bool created = !found.exists || mode == mode_output;
   if (created) note_file_created(found.spelling);
-  c.created = created;
   const append_point at = mode == mode_append ? append_start(fd, found.spelling) : append_point{};
 
   c.open = true;
@@ -394,24 +390,58 @@ void open_found_file(const name_lookup& found, channel_mode mode, int number,
   c.fd = fd;
   c.name = found.spelling;
   c.block = kInputBlock;
-  c.pos = 0;
-  c.len = 0;
-  c.end_mark = false;
+  c.created = created;
   c.line_to_end = at.within_line;
   c.file_pos = at.start;
   c.lines_end = at.start;
   c.written_back = at.start;
 }
 
+// Fails unless `number` is a closed channel and `name` a name.
+void check_free_channel(const Text& name, int number) {
+  check_number(number);
+  if (name.empty()) fail(kBadFileNameOrNumber);
+  if (g_channels[number].open) fail(kFileAlreadyOpen);
+}
+
+// How every channel closes. With `write_out_first` the bytes an output channel holds are
+// written out before its file is closed, and a failure of either is raised once the channel is
+// closed; without, the file is closed as it stands and nothing is raised. The channel's buffer
+// stays for the next open of that number.
+void close_channel(channel& c, bool write_out_first) {
+  if (!c.open) return;
+  Failure failure{0, 0};
+  if (write_out_first && c.mode != mode_input) {
+    try {
+      write_out(c);
+    } catch (const Failure& f) {
+      failure = f;  // raised again once the channel is closed
+    }
+  }
+  const int r = fs.close(c.fd);
+  std::string name;
+  if (r < 0) name.swap(c.name);  // for the failure, once the channel is closed
+  std::vector<unsigned char> buffer;
+  buffer.swap(c.buffer);
+  c = channel{};
+  c.buffer.swap(buffer);
+  if (!write_out_first) return;
+  if (failure.number) throw failure;
+  if (r < 0) fail_system(r, name);
+}
+
 }  // namespace
+
+void open_file(const Text& name, channel_mode mode, int number) {
+  check_free_channel(name, number);
+  open_found_file(look_up_name(name), mode, number);
+}
 
 int open_input_file(const Text& name, int number) {
   try {
-    check_number(number);
-    if (name.empty()) fail(kBadFileNameOrNumber);
-    if (g_channels[number].open) fail(kFileAlreadyOpen);
+    check_free_channel(name, number);
     // The common miss, a number without a file, is answered from the name index alone.
-    name_lookup found = look_up_name(name);
+    const name_lookup found = look_up_name(name);
     if (!found.exists) return kFileNotFound;
     open_found_file(found, mode_input, number, true);
   } catch (const Failure& f) {
@@ -423,29 +453,14 @@ int open_input_file(const Text& name, int number) {
 
 void close_file(int number) {
   check_number(number);
-  channel& c = g_channels[number];
-  if (!c.open) return;
-  Failure failure{0, 0};
-  if (c.mode != mode_input) {
-    try {
-      write_out(c);
-    } catch (const Failure& f) {
-      failure = f;  // raised again once the channel is closed
-    }
-  }
-  int r = fs.close(c.fd);
-  std::string name;
-  if (r < 0) name.swap(c.name);  // for the failure, once the channel is closed
-  mark_closed(c);
-  if (failure.number) throw failure;
-  if (r < 0) fail_system(r, name);
+  close_channel(g_channels[number], true);
 }
 
 void close_all() {
   Failure first{0, 0};
-  for (int i = 1; i <= kLastChannel; ++i) {
+  for (channel& c : g_channels) {
     try {
-      close_file(i);
+      close_channel(c, true);
     } catch (const Failure& f) {
       if (!first.number) first = f;  // every channel is closed before the first failure goes on
     }
@@ -453,50 +468,22 @@ void close_all() {
   if (first.number) throw first;
 }
 
-void abandon_all_channels() {
-  for (int i = 1; i <= kLastChannel; ++i) abandon_channel(i);
-}
-
 void abandon_channel(int number) {
-  if (number < 1 || number > kLastChannel) return;
-  if (g_channels[number].open) fs.close(g_channels[number].fd);
-  g_channels[number] = channel{};
+  if (number >= 1 && number <= kLastChannel) close_channel(g_channels[number], false);
 }
 
-Text read_field(int number) {
-  channel& c = reading_channel(number);
-  if (!skip_blanks(c)) fail_past_end(c);
-  Text field;
-  int b = next_byte(c);
-  if (b == '"') {
-    long nuls = 0;
-    for (;;) {
-      b = next_byte(c);
-      if (b < 0) return field;
-      if (b == '"') break;
-      if (b == 0)
-        drop_nul(c, field, nuls);
-      else
-        collect(c, field, nuls, static_cast<unsigned char>(b));
-    }
-    take_field_end(c);
-    return field;
+void abandon_all_channels() {
+  for (channel& c : g_channels) {
+    close_channel(c, false);
+    std::vector<unsigned char>().swap(c.buffer);  // the run is over: its memory goes back
   }
-  put_back(c);
-  collect_unquoted(c, field, false);
-  size_t lead = 0;
-  while (lead < field.size() && (field[lead] == ' ' || field[lead] == '\t' || field[lead] == '\n'))
-    ++lead;
-  size_t end = field.size();
-  while (end > lead && field[end - 1] == ' ') --end;
-  return field.substr(lead, end - lead);
 }
 
 float read_number(int number) {
   channel& c = reading_channel(number);
   if (!skip_blanks(c)) fail_past_end(c);
   Text field;
-  if (collect_unquoted(c, field, true) == ' ') take_field_end(c);
+  if (collect_number_field(c, field) == ' ') take_field_end(c);
   try {
     return text_number(field);
   } catch (const Failure& f) {
@@ -510,25 +497,6 @@ Text read_line(int number) {
   read_line_into(number, line);
   return line;
 }
-
-namespace {
-
-// The usual line: ended by a CR within the buffer, with no control byte before it (no LF, NUL,
-// Ctrl-Z, TAB ...), and the byte after the CR in the buffer too and no Ctrl-Z (which would end
-// the data there). Takes it and returns it as a view into the buffer, or returns false and takes
-// nothing; read_line_into reads any other line the long way, to the same result.
-bool take_plain_line(channel& c, std::string_view* line) {
-  if (c.end_mark || c.pos >= c.len) return false;
-  const unsigned char* p = c.buffer.data() + c.pos;
-  const unsigned char* e = c.buffer.data() + c.len;
-  const unsigned char* q = first_control_byte(p, e);
-  if (e - q < 2 || q[0] != kCR || q[1] == kCtrlZ || q - p > kTextLimit) return false;
-  *line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
-  c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
-  return true;
-}
-
-}  // namespace
 
 std::string_view read_line_view(int number, Text& scratch) {
   std::string_view line;

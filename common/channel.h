@@ -43,15 +43,13 @@ void close_file(int channel);
 // close_file for every open channel; all are closed, then the first failure met is raised.
 void close_all();
 
-// Closes every channel without writing anything out (the frame's last tidy-up of a run).
+// Closes every channel without writing anything out and frees their buffers (the frame's last
+// tidy-up of a run).
 void abandon_all_channels();
 
 // Closes one channel without writing out what its buffer holds (a file about to be deleted);
 // a channel that is not open is left alone.
 void abandon_channel(int channel);
-
-// One comma- or line-delimited field (quoted fields keep commas and line ends).
-Text read_field(int channel);
 
 // One number field, ended by a blank, a comma or a line end, read as text_number reads it.
 float read_number(int channel);

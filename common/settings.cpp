@@ -77,8 +77,10 @@ bool skip_blanks(settings_bytes& in) {
   }
 }
 
-// One field, as read_field reads a field of lines ended by CR LF; false when the data ends
-// before it.
+// One field of lines ended by CR LF: a quoted one up to its closing quotation mark, commas and
+// line ends kept, then blanks and a comma or line end; an unquoted one up to a comma or line end,
+// the blanks and TABs before it and the blanks after it dropped. False when the data ends before
+// it.
 bool read_settings_field(settings_bytes& in, Text& field) {
   field.clear();
   if (!skip_blanks(in)) return false;

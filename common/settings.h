@@ -28,8 +28,8 @@ Text settings_value(const Text& field);
 // Reads the first two fields of "MORSKALE.INI" in the current directory, then closes every
 // channel. The file is the sysop's, written by any editor: its lines may end in CR LF, LF or CR
 // alike, the last one with or without its end, and a UTF-8 byte-order mark at its start is
-// skipped. Within the lines, the fields are read as read_field reads them (a comma also ends a
-// field, a field in quotation marks keeps its commas); whatever follows the second field is
+// skipped. A comma also ends a field, a field in quotation marks keeps its commas and line ends,
+// and the blanks around an unquoted field are dropped; whatever follows the second field is
 // never read, but for the record scope. Fails with "File not found" without the file, "Input past
 // end of file" when it holds fewer than two fields ("MORSKALE.INI: ends before its second line, the
 // home directory (found one line)"). With `with_record_scope` (the updater), the lines after the

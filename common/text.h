@@ -57,12 +57,3 @@ inline std::string_view text_mid_view(std::string_view t, int start, int count) 
   size_t from = static_cast<size_t>(start) - 1, left = t.size() - from;
   return std::string_view(t.data() + from, left < static_cast<size_t>(count) ? left : count);
 }
-
-// True when text_left(a, n) equals text_left(b, n); no copy is made.
-inline bool same_left(std::string_view a, std::string_view b, size_t n) {
-  size_t na = a.size() < n ? a.size() : n, nb = b.size() < n ? b.size() : n;
-  if (na != nb) return false;
-  for (size_t i = 0; i < na; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}

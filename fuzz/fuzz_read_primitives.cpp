@@ -1,4 +1,4 @@
-// Reads arbitrary file contents through read_line, read_field, read_number and at_end.
+// Reads arbitrary file contents through read_line, read_line_view, read_number and at_end.
 //
 // The first input byte chooses the run: with its two low bits 0 the file is read by read_line
 // alone and every line is compared with the line rules worked out independently below; else a
@@ -153,7 +153,9 @@ void mixed_reads(unsigned char selector, size_t data_size) {
         text = read_line(1);
         require(line_shape_ok(text), "no CR in a line unless right after an LF");
       } else if (op == 1) {
-        text = read_field(1);
+        std::string scratch;
+        text = std::string(read_line_view(1, scratch));
+        require(line_shape_ok(text), "no CR in a line view unless right after an LF");
       } else {
         read_number(1);
       }

@@ -22,7 +22,7 @@ class FileNames : public work_dir {};
 
 const char kZ = 26;  // Ctrl-Z
 
-// One read of a script: L read_line, F read_field, N read_number, E at_end.
+// One read of a script: L read_line, N read_number, E at_end.
 struct step {
   char op;
   Text want;  // the text; for N the number in decimal; for E "yes" or "no"
@@ -54,9 +54,9 @@ const read_case kReadCases[] = {
     {"CR CR LF", "x\r\r\ny", {{'L', "x"}, {'L', ""}, {'L', "y"}, {'E', "yes"}}},
     {"Ctrl-Z ends the data",
      "A\r\n" + Text(1, kZ) + "B\r\n",
-     {{'L', "A"}, {'E', "yes"}, past_end('L'), past_end('F'), past_end('N'), {'E', "yes"}}},
+     {{'L', "A"}, {'E', "yes"}, past_end('L'), past_end('N'), {'E', "yes"}}},
     {"Ctrl-Z inside a line", "ab" + Text(1, kZ) + "cd\r\n", {{'L', "ab"}, {'E', "yes"}}},
-    {"empty file", "", {{'E', "yes"}, past_end('L'), past_end('F'), past_end('N')}},
+    {"empty file", "", {{'E', "yes"}, past_end('L'), past_end('N')}},
     {"only Ctrl-Z", Text(1, kZ), {{'E', "yes"}, past_end('L')}},
     {"LF inside a line", "a\nb\r\nc", {{'L', "a\nb"}, {'L', "c"}, {'E', "yes"}}},
     {"CR after LF is kept", "a\n\rb\rc", {{'L', "a\n\rb"}, {'L', "c"}}},
@@ -70,7 +70,7 @@ const read_case kReadCases[] = {
     {"longest line", kLong + "\r\nz", {{'L', kLong}, {'L', "z"}}},
     {"longest line at the end", kLong, {{'L', kLong}, {'E', "yes"}}},
     {"line too long", kTooLong + "\r\n", {fails('L', kOutOfStringSpace)}},
-    // NUL bytes count towards the longest line or field, so no read takes in more.
+    // NUL bytes count towards the longest line or number, so no read takes in more.
     {"longest line of NUL bytes", kNuls + "\r\nz", {{'L', ""}, {'L', "z"}}},
     {"NUL bytes make a line too long",
      kLong.substr(1) + Text(2, '\0') + "\r\n",
@@ -78,11 +78,6 @@ const read_case kReadCases[] = {
     {"a zero-filled file",
      Text(200000, '\0'),
      {fails('L', kOutOfStringSpace), fails('L', kOutOfStringSpace), {'E', "no"}}},
-    {"a field of NUL bytes", kNuls + ",z", {{'F', ""}, {'F', "z"}}},
-    {"NUL bytes make a field too long", kNuls + "x", {fails('F', kOutOfStringSpace)}},
-    {"NUL bytes make a quoted field too long",
-     "\"" + kNuls + "x\"",
-     {fails('F', kOutOfStringSpace)}},
     {"NUL bytes make a number too long", kNuls + "1", {fails('N', kOutOfStringSpace)}},
     {"CR LF across a block edge", kBlock + "\r\nb\r\n", {{'L', kBlock}, {'L', "b"}, {'E', "yes"}}},
     {"LF CR across a block edge", kBlock + "\n\rz\r\n", {{'L', kBlock + "\n\rz"}, {'E', "yes"}}},
@@ -90,42 +85,6 @@ const read_case kReadCases[] = {
     {"line over several blocks",
      Text(20000, 'q') + "\r\n" + Text(20000, 'r'),
      {{'L', Text(20000, 'q')}, {'L', Text(20000, 'r')}, {'E', "yes"}}},
-
-    // read_field
-    {"blanks around a field", "  abc  ,def\r\n", {{'F', "abc"}, {'F', "def"}, {'E', "yes"}}},
-    {"comma inside quotes", "\"a,b\"x\r\n", {{'F', "a,b"}, {'F', "x"}, {'E', "yes"}}},
-    {"quotes then blanks and comma", "\"a,b\"  , c\r\n", {{'F', "a,b"}, {'F', "c"}}},
-    {"quotes then line end", "\"a,b\"\r\nnext\r\n", {{'F', "a,b"}, {'F', "next"}, {'E', "yes"}}},
-    {"quotes, blanks, line end", "\"ab\"  \r\nc", {{'F', "ab"}, {'F', "c"}}},
-    {"quotes then CR alone", "\"ab\"\rc", {{'F', "ab"}, {'F', "c"}}},
-    {"quoted keeps its blanks", "\"  a \" ,b", {{'F', "  a "}, {'F', "b"}}},
-    {"quoted keeps tab and LF", "\"\t\na\"", {{'F', "\t\na"}, {'E', "yes"}}},
-    {"quoted line ends kept", "\"a\r\nb\",c", {{'F', "a\r\nb"}, {'F', "c"}}},
-    {"quoted NUL dropped", Text("\"a\0b\"", 5), {{'F', "ab"}}},
-    {"quote open to the end", "\"open, to end", {{'F', "open, to end"}, {'E', "yes"}}},
-    {"empty quotes", "\"\"\r\n", {{'F', ""}, {'E', "yes"}}},
-    {"quoted then Ctrl-Z", "\"a\"" + Text(1, kZ), {{'F', "a"}, {'E', "yes"}}},
-    {"empty line", "\r\n", {{'F', ""}, {'E', "yes"}}},
-    {"empty line then more", "\r\nz", {{'F', ""}, {'F', "z"}}},
-    {"only blanks left", "   ", {past_end('F')}},
-    {"blanks then line end", "  \r\n", {{'F', ""}, {'E', "yes"}}},
-    {"LF does not end a field", "a\nb\r\n", {{'F', "ab"}, {'E', "yes"}}},
-    {"CR after a dropped LF", "a\n\rb\r\n", {{'F', "ab"}, {'E', "yes"}}},
-    {"LF CR CR", "a\n\r\rb", {{'F', "a"}, {'F', "b"}}},
-    {"only LFs", "\n\n", {{'F', ""}, {'E', "yes"}}},
-    {"two fields without line end", "a,b", {{'F', "a"}, {'F', "b"}, past_end('F')}},
-    {"comma at the end", "a,", {{'F', "a"}, past_end('F')}},
-    {"empty middle field", "a,,b", {{'F', "a"}, {'F', ""}, {'F', "b"}}},
-    {"leading tab, trailing tab kept", "\t x\t \r\n", {{'F', "x\t"}}},
-    {"leading LF removed", "\n  x ", {{'F', "x"}}},
-    {"NUL dropped unquoted", Text("a\0b,c", 5), {{'F', "ab"}, {'F', "c"}}},
-    {"quote inside unquoted", "a\"b\",c", {{'F', "a\"b\""}, {'F', "c"}}},
-    {"CR alone ends a field", "a\rb", {{'F', "a"}, {'F', "b"}}},
-    {"longest field", kLong + ",y", {{'F', kLong}, {'F', "y"}}},
-    {"field too long", kTooLong + "\r\n", {fails('F', kOutOfStringSpace)}},
-    {"quoted field too long", "\"" + kTooLong + "\"", {fails('F', kOutOfStringSpace)}},
-    {"longest quoted field", "\"" + kLong + "\",y", {{'F', kLong}, {'F', "y"}}},
-    {"field then rest of line", "a,b c\r\nline\r\n", {{'F', "a"}, {'L', "b c"}, {'L', "line"}}},
 
     // read_number
     {"number with blanks", " 1234 \r\n", {{'N', "1234"}, {'E', "yes"}}},
@@ -138,7 +97,7 @@ const read_case kReadCases[] = {
     {"quote is ordinary", "\"12\"", {{'N', "0"}, {'E', "yes"}}},
     {"LF dropped in a number", "1\n2\r\n", {{'N', "12"}}},
     {"number, blank, line end", "12 \r\nx", {{'N', "12"}, {'L', "x"}}},
-    {"number, blanks, word", "12  x", {{'N', "12"}, {'F', "x"}}},
+    {"number, blanks, word", "12  x", {{'N', "12"}, {'L', "x"}}},
     {"stored number line", " 65536 \r\n", {{'N', "65536"}, {'E', "yes"}}},
     {"only blanks before a number", "   ", {past_end('N')}},
     {"number too large", "9E99\r\n", {fails('N', kOverflow)}},
@@ -159,9 +118,6 @@ TEST_F(ChannelFile, ReadScripts) {
           switch (s.op) {
             case 'L':
               got = view ? Text(read_line_view(1, scratch)) : read_line(1);
-              break;
-            case 'F':
-              got = read_field(1);
               break;
             case 'N':
               number = read_number(1);
@@ -193,7 +149,6 @@ TEST_F(ChannelFile, EndMarkStaysSet) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(at_end(1)) << i;
     EXPECT_EQ(failure_of([] { read_line(1); }), kInputPastEndOfFile) << i;
-    EXPECT_EQ(failure_of([] { read_field(1); }), kInputPastEndOfFile) << i;
     EXPECT_EQ(failure_of([] { read_number(1); }), kInputPastEndOfFile) << i;
   }
 }
@@ -583,20 +538,24 @@ void append_on_1() {
 
 const misuse_case kMisuseCases[] = {
     {"read_line on a closed channel", none, [] { read_line(3); }, kBadFileNameOrNumber},
-    {"read_field on a closed channel", none, [] { read_field(3); }, kBadFileNameOrNumber},
     {"read_number on a closed channel", none, [] { read_number(3); }, kBadFileNameOrNumber},
     {"at_end on a closed channel", none, [] { at_end(3); }, kBadFileNameOrNumber},
     {"write_line on a closed channel", none, [] { write_line(3, "x"); }, kBadFileNameOrNumber},
     {"read_line on channel 0", none, [] { read_line(0); }, kBadFileNameOrNumber},
-    {"read_field on channel 256", none, [] { read_field(256); }, kBadFileNameOrNumber},
     {"write_line on channel 0", none, [] { write_line(0, "x"); }, kBadFileNameOrNumber},
     {"write_line on input", in_on_1, [] { write_line(1, "x"); }, kBadFileMode},
     {"write_number_line on input", in_on_1, [] { write_number_line(1, 1); }, kBadFileMode},
     {"at_end on output", out_on_1, [] { at_end(1); }, kBadFileMode},
     {"at_end on append", append_on_1, [] { at_end(1); }, kBadFileMode},
     {"read_line on output", out_on_1, [] { read_line(1); }, kInputPastEndOfFile},
-    {"read_field on append", append_on_1, [] { read_field(1); }, kInputPastEndOfFile},
     {"read_number on output", out_on_1, [] { read_number(1); }, kInputPastEndOfFile},
+    {"read_number on append", append_on_1, [] { read_number(1); }, kInputPastEndOfFile},
+    {"read_line_view on channel 256", none,
+     [] {
+       Text scratch;
+       read_line_view(256, scratch);
+     },
+     kBadFileNameOrNumber},
     {"open with an empty name", none, [] { open_file("", mode_input, 1); }, kBadFileNameOrNumber},
     {"open on channel 0", none, [] { open_file("IN.TXT", mode_input, 0); }, kBadFileNameOrNumber},
     {"open on channel 256", none, [] { open_file("IN.TXT", mode_input, 256); },
