@@ -43,47 +43,6 @@ command_outcome change_directory(const Text& directory) {
   return command_done;
 }
 
-command_outcome delete_file(const std::vector<Text>& words) {
-  if (words.size() != 1) {
-    complain("File not found");
-    return command_file_not_found;
-  }
-  name_lookup found;
-  try {
-    found = look_up_name(words[0]);
-  } catch (const Failure&) {
-    found = {false, words[0]};
-  }
-  if (!found.exists || fs.unlink(found.spelling.c_str()) < 0) {
-    complain("File not found");
-    return command_file_not_found;
-  }
-  note_file_removed(found.spelling);
-  return command_done;
-}
-
-command_outcome rename_file(const std::vector<Text>& words) {
-  bool done = false;
-  if (words.size() == 2) {
-    try {
-      name_lookup from = look_up_name(words[0]);
-      name_lookup to = look_up_name(words[1]);
-      if (from.exists && !to.exists && fs.rename(from.spelling.c_str(), to.spelling.c_str()) == 0) {
-        note_file_removed(from.spelling);
-        note_file_created(to.spelling);
-        done = true;
-      }
-    } catch (const Failure&) {
-      done = false;
-    }
-  }
-  if (!done) {
-    complain("Duplicate file name or file not found");
-    return command_duplicate_or_not_found;
-  }
-  return command_done;
-}
-
 bool is_word(const Text& line, const char* word, size_t* after) {
   size_t n = 0;
   for (; word[n]; ++n) {
@@ -113,13 +72,55 @@ int enter_directory(const Text& directory) {
   return 0;
 }
 
+command_outcome delete_file(const Text& name) {
+  name_lookup found;
+  try {
+    found = look_up_name(name);
+  } catch (const Failure&) {
+    found = {false, name};
+  }
+  if (!found.exists || fs.unlink(found.spelling.c_str()) < 0) {
+    complain("File not found");
+    return command_file_not_found;
+  }
+  note_file_removed(found.spelling);
+  return command_done;
+}
+
+command_outcome rename_file(const Text& from, const Text& to) {
+  try {
+    const name_lookup old_name = look_up_name(from);
+    const name_lookup new_name = look_up_name(to);
+    if (old_name.exists && !new_name.exists &&
+        fs.rename(old_name.spelling.c_str(), new_name.spelling.c_str()) == 0) {
+      note_file_removed(old_name.spelling);
+      note_file_created(new_name.spelling);
+      return command_done;
+    }
+  } catch (const Failure&) {
+    // A name that cannot be looked up is a file not found.
+  }
+  complain("Duplicate file name or file not found");
+  return command_duplicate_or_not_found;
+}
+
 command_outcome run_command(const Text& line) {
   check_command_length(line);
   size_t after = 0;
   if (is_word(line, "CD", &after))
     return change_directory(after < line.size() ? line.substr(after + 1) : Text());
-  if (is_word(line, "DEL", &after)) return delete_file(words_after(line, after));
-  if (is_word(line, "RENAME", &after)) return rename_file(words_after(line, after));
+  if (is_word(line, "DEL", &after)) {
+    const std::vector<Text> words = words_after(line, after);
+    if (words.size() == 1) return delete_file(words[0]);
+    complain("File not found");
+    return command_file_not_found;
+  }
+  if (is_word(line, "RENAME", &after)) {
+    const std::vector<Text> words = words_after(line, after);
+    if (words.size() == 2) return rename_file(words[0], words[1]);
+    complain("Duplicate file name or file not found");
+    return command_duplicate_or_not_found;
+  }
   complain("Bad command or file name");
   return command_unknown;
 }

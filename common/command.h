@@ -25,6 +25,15 @@ enum command_outcome {
 // characters. Returns the outcome so that the programs' own checks and tests can see it.
 command_outcome run_command(const Text& line);
 
+// "DEL name" without its command line: deletes the file `name` (letter case disregarded), or says
+// "File not found" on standard error when it is not there or cannot be deleted. Raises nothing.
+command_outcome delete_file(const Text& name);
+
+// "RENAME from to" without its command line: renames `from` to `to` (letter case disregarded) only
+// when `from` is there and `to` is not, never overwriting; otherwise says "Duplicate file name or
+// file not found" on standard error. Raises nothing.
+command_outcome rename_file(const Text& from, const Text& to);
+
 // Enters `directory` as "CD directory" does, without a word on standard error: 0, or the
 // system's error number (an errno value) when it cannot be entered, and then nothing has
 // changed. Fails as run_command does when "CD " + directory is longer than 124 characters.

@@ -11,36 +11,13 @@
 #include "lookup_record.h"
 #include "route_abroad.h"
 #include "route_normalise.h"
+#include "unread_lines.h"
 #include "update_channels.h"
 
 namespace {
 
 // Continent designators of stations outside the lookup file's scope, tested as read.
 const char* const kForeignDesignators[] = {".EU", ".AF", ".AS", ".OC", ".SA", ".SK"};
-
-// Copies the lines still unread in the harvest, as read, to `copy` and brings it to stable
-// storage; returns how many it copied.
-long keep_unread_lines(const Text& copy) {
-  open_file(copy, mode_output, kUnreadLinesChannel);
-  long copied = 0;
-  try {
-    while (!at_end(kHarvestChannel)) {
-      stop_if_interrupted();
-      Text line = read_line(kHarvestChannel);
-      refuse_lf_line(line, kHarvestChannel);
-      write_line(kUnreadLinesChannel, line);
-      copied = copied + 1;
-    }
-    sync_file(kUnreadLinesChannel);
-  } catch (const Failure&) {
-    // Closes the copy without writing out what it holds, then rethrows: the failed run deletes
-    // it.
-    abandon_channel(kUnreadLinesChannel);
-    throw;
-  }
-  close_file(kUnreadLinesChannel);
-  return copied;
-}
 
 // A dry run's note of a dropped line: listed while its reason has room, otherwise counted.
 void list_dropped_line(intake_counts& counts, Text line, drop_reason reason) {
@@ -113,7 +90,7 @@ const Text& intake_table::empty_slot() {
 }
 
 void prepare_harvest(const run_files& files) {
-  if (!files.dry_run) remove_file_if_present(files.unread_lines);
+  if (!files.dry_run) remove_unread_lines_left_over(files);
   if (open_station_file(files, "LOOKUP.IN", mode_append, kHarvestCreateChannel)) close_all();
 }
 
@@ -140,7 +117,7 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
     }
     if (table.count() > kIntakeTableSize - 1) {
       if (!at_end(kHarvestChannel)) {
-        counts.left = keep_unread_lines(files.unread_lines);
+        counts.left = keep_unread_lines(files, kHarvestChannel);
         table.lines_left = true;
       }
       break;

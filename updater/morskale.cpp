@@ -20,6 +20,7 @@
 #include "rotation.h"
 #include "run_lock.h"
 #include "settings.h"
+#include "unread_lines.h"
 #include "update_channels.h"
 
 namespace {
@@ -28,6 +29,7 @@ namespace {
 enum statement : int {
   st_read_settings = 10,
   st_switch_to_messages = 20,
+  st_check_lookup_files = 25,
   st_take_in_harvest = 30,
   st_order = 40,
   st_merge = 50,
@@ -100,9 +102,10 @@ struct merge_outcome {
 // The run from the intake to the end of the merge, writing `files`. A dry run's steps leave the
 // station's files as they are (see run_files.h), and its merge lists what it logs.
 void take_in_and_merge(merge_outcome& m, const run_files& files, record_scope scope) {
-  at_statement(st_take_in_harvest);
+  at_statement(st_check_lookup_files);
   stop_if_interrupted();
   check_lookup_files_replaceable();
+  at_statement(st_take_in_harvest);
   refuse_empty_lookup_file_beside_backup();
   if (!files.dry_run) remove_crash_leftovers(files);
   prepare_harvest(files);

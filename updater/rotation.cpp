@@ -11,6 +11,7 @@
 #include "file_system.h"
 #include "name_index.h"
 #include "text.h"
+#include "unread_lines.h"
 #include "update_channels.h"
 
 namespace {
@@ -85,10 +86,10 @@ bool replace_lookup_file(const run_files& files) {
 // tells whether the new lookup file took its place; another file whose name differs only in
 // letter case says nothing.
 void delete_then_rename(const run_files& files) {
-  run_command("DEL HLOOKUP.BB");
-  if (run_command("RENAME " + files.new_lookup + " HLOOKUP.BB") != command_done) {
+  delete_file("HLOOKUP.BB");
+  if (rename_file(files.new_lookup, "HLOOKUP.BB") != command_done) {
     // Keep the harvest, and put the old lookup file back when its name is left empty.
-    if (!file_present("HLOOKUP.BB")) run_command("RENAME HLOOKUP.OLD HLOOKUP.BB");
+    if (!file_present("HLOOKUP.BB")) rename_file("HLOOKUP.OLD", "HLOOKUP.BB");
     fail_described(kPathFileAccessError, look_up_name(files.new_lookup).spelling,
                    "could not be renamed to HLOOKUP.BB");
   }
@@ -102,7 +103,7 @@ void delete_then_rename(const run_files& files) {
 // Without an old backup, and with `say_no_backup`, the command that would delete it says there is
 // none ("File not found", as on a station's first run).
 void make_backup(const run_files& files, bool say_no_backup) {
-  if (say_no_backup && !file_present("HLOOKUP.OLD")) run_command("DEL HLOOKUP.OLD");
+  if (say_no_backup && !file_present("HLOOKUP.OLD")) delete_file("HLOOKUP.OLD");
   if (!link_file("HLOOKUP.BB", files.new_backup)) copy_file("HLOOKUP.BB", files.new_backup);
   try {
     put_backup_in_place(files);
@@ -137,14 +138,6 @@ void remove_crash_leftovers(const run_files& files) {
   remove_file_if_present(files.log_rewrite);
 }
 
-void discard_unread_lines(const run_files& files) {
-  try {
-    remove_file_if_present(files.unread_lines);
-  } catch (const Failure&) {
-    // The run has failed already; the next run's start deletes the copy.
-  }
-}
-
 void discard_new_lookup_file(const run_files& files) {
   abandon_channel(kNewLookupChannel);
   try {
@@ -163,10 +156,10 @@ void put_new_lookup_file_in_place(const run_files& files, bool& replaced, bool s
 }
 
 void rotate_lookup_files(const run_files& files, bool lines_left, bool& replaced) {
-  if (lines_left) take_permissions_of("LOOKUP.IN", files.unread_lines);
+  if (lines_left) take_harvest_permissions(files);
   put_new_lookup_file_in_place(files, replaced, true);
   if (lines_left)
-    replace_file(files.unread_lines, "LOOKUP.IN");
+    put_unread_lines_in_place(files);
   else
-    run_command("DEL LOOKUP.IN");
+    delete_file("LOOKUP.IN");
 }

@@ -1,9 +1,7 @@
 // rotation.h: the rotation of the lookup files, the end of a run.
 //
 // The run's files are those of run_files.h: the new lookup file "HLOOKUP.NEW", the log
-// "NEWADR.IN", and "LOOKUP.TMP", the harvest lines a full intake did not read. The intake deletes
-// a "LOOKUP.TMP" left by an earlier run and writes its own; at the end the rotation puts it in
-// the place of "LOOKUP.IN", or a failed run deletes it.
+// "NEWADR.IN", and "LOOKUP.TMP", the harvest lines a full intake did not read (unread_lines.h).
 //
 // Commit point: the atomic replace of "HLOOKUP.BB" by "HLOOKUP.NEW", after "HLOOKUP.NEW" and
 // "NEWADR.IN" are on stable storage. Before it the run has changed nothing a later run depends
@@ -40,10 +38,6 @@ void check_lookup_files_replaceable(bool with_harvest = true);
 // Deletes the backup in the making ("HLOOKUP.TMP") and the log written afresh ("NEWADR.TMP")
 // that a crash left; a run calls it before it writes anything. Raises the system's failure.
 void remove_crash_leftovers(const run_files& files);
-
-// Deletes the run's unread lines ("LOOKUP.TMP") after a failed run, when they are there; a
-// failure to delete them is left to the next run's start.
-void discard_unread_lines(const run_files& files);
 
 // Deletes the new lookup file ("HLOOKUP.NEW") that a failed run made, closing its channel first
 // without writing it out, unless no "HLOOKUP.BB" is there: then it is the whole new lookup file

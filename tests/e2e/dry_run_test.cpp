@@ -298,7 +298,7 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
          write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
          make_dir(s.msg("LOOKUP.IN"));
        },
-       "\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n"},
+       "\r\nPath/File access error in module MORSKALE at address 2B02:0019\r\n"},
       {"NEWADR.IN a directory",
        [](station& s) {
          write_file(s.msg("HLOOKUP.BB"), crlf({A0}));

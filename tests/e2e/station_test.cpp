@@ -76,7 +76,7 @@ TEST(ExampleStation, RotationThatCannotBeMadeKeepsEverything) {
   process_result r = run_process(MORSKALE_PATH, {}, s.home());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(visible(r.out),
-            visible("\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n"));
+            visible("\r\nPath/File access error in module MORSKALE at address 2B02:0019\r\n"));
   EXPECT_EQ(r.err, in_program_line_ends("morskale: HLOOKUP.OLD: Is a directory\n"));
   EXPECT_EQ(s.file("HLOOKUP.BB"), s.original_lookup);
   EXPECT_EQ(visible(s.file("LOOKUP.IN")), visible(expected("LOOKUP.IN")));

@@ -134,7 +134,7 @@ const failed_case kFailedCases[] = {
      nullptr,
      0,
      0,
-     "\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n",
+     "\r\nPath/File access error in module MORSKALE at address 2B02:0019\r\n",
      "morskale: HLOOKUP.OLD: Is a directory\n",
      {},
      false},

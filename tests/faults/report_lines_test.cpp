@@ -155,15 +155,15 @@ const documented_case kDocumentedCases[] = {
        make_dir(s.msg("HLOOKUP.OLD"));
        write_file(s.msg("HLOOKUP.OLD") + "/keep", "x");
      },
-     "\r\nPath/File access error in module MORSKALE at address 2B02:001E\r\n",
+     "\r\nPath/File access error in module MORSKALE at address 2B02:0019\r\n",
      err("morskale: HLOOKUP.OLD: Is a directory\n")},
     {"reliability.md, morskale.1: a read-only HLOOKUP.OLD", morskale_main,
      [](report_station& s) { write_file(s.msg("HLOOKUP.OLD"), crlf({kRecordA})); },
-     "\r\nPermission denied in module MORSKALE at address 2B02:001E\r\n",
+     "\r\nPermission denied in module MORSKALE at address 2B02:0019\r\n",
      err("morskale: HLOOKUP.OLD: read-only, so the run may not replace or delete it\n"), op_check,
      "HLOOKUP.OLD", 1, EROFS},
     {"README.txt: a read-only LOOKUP.IN on Windows, at the update", morskale_main, nothing,
-     "\r\nPermission denied in module MORSKALE at address 2B02:001E\r\n",
+     "\r\nPermission denied in module MORSKALE at address 2B02:0019\r\n",
      err("morskale: LOOKUP.IN: read-only, so the run may not replace or delete it\n"), op_check,
      "LOOKUP.IN", 1, EROFS},
     // The Windows seam refuses to open a file with the read-only attribute for appending.

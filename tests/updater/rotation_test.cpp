@@ -173,7 +173,7 @@ int read_only_after_the_first_look(const char* name) {
 
 TEST(Rotation, ALookupFileTheRunMayNotChangeSaysSo) {
   const std::string before_run =
-      "\r\nPermission denied in module MORSKALE at address 2B02:001E\r\n";
+      "\r\nPermission denied in module MORSKALE at address 2B02:0019\r\n";
   const std::string at_rotation =
       "\r\nPermission denied in module MORSKALE at address 2B02:003C\r\n";
   const std::string read_only = "read-only, so the run may not replace or delete it\n";
