@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "channel.h"
 #include "console.h"
@@ -97,11 +98,19 @@ void check_failed(const program& p, int failure_number) {
   std::fprintf(stderr, "%s: %s\n", p.executable, failure_message(failure_number));
 }
 
-int run_check(const program& p) {
+// A body of a check or a sort, with its argument when it takes one.
+struct mode_body {
+  int (*plain)() = nullptr;
+  int (*with_argument)(const char*) = nullptr;
+  const char* argument = nullptr;
+  int operator()() const { return plain ? plain() : with_argument(argument); }
+};
+
+int run_check(const program& p, const mode_body& body) {
   int saved_directory = save_working_directory();
   int status = kExitUnreadable;
   try {
-    status = p.check();
+    status = body();
     close_all();
   } catch (const Failure& failure) {
     check_failed(p, failure.number);
@@ -122,12 +131,12 @@ void sort_failed(const program& p, const Failure& failure) {
   console_write_error_bytes(line, format_failure_line(line, sizeof line, failure, p.executable));
 }
 
-int run_sort(const program& p) {
+int run_sort(const program& p, const mode_body& body) {
   int saved_directory = save_working_directory();
   int status = kExitUnreadable;
   watch_for_interruptions();
   try {
-    status = p.sort();
+    status = body();
     close_all();
     stop_watching_for_interruptions();
     note_late_interruption(p);
@@ -156,11 +165,19 @@ int run_program(const program& p, int argc, const char* const* argv) {
     std::printf("%s %s\n", p.executable, program_version());
     return kExitNormal;
   }
-  if (argc == 2 && p.check && std::strcmp(argv[1], "--check") == 0) return run_check(p);
+  if (argc == 2 && p.check && std::strcmp(argv[1], "--check") == 0) return run_check(p, {p.check});
   if (argc == 2 && p.dry_run && std::strcmp(argv[1], "--dry-run") == 0) return run_body(p, true);
-  if (argc == 2 && p.sort && std::strcmp(argv[1], "--sort") == 0) return run_sort(p);
-  std::fprintf(stderr, "usage: %s [--help | --version%s%s%s]  (a run takes no arguments)\n",
+  if (argc == 2 && p.sort && std::strcmp(argv[1], "--sort") == 0) return run_sort(p, {p.sort});
+  for (const argument_mode* m = p.argument_modes; m && m->option; ++m) {
+    if (argc != 3 || std::strcmp(argv[1], m->option) != 0) continue;
+    const mode_body body{nullptr, m->body, argv[2]};
+    return m->changes_files ? run_sort(p, body) : run_check(p, body);
+  }
+  std::string options;
+  for (const argument_mode* m = p.argument_modes; m && m->option; ++m)
+    options = options + " | " + m->option + " " + m->argument;
+  std::fprintf(stderr, "usage: %s [--help | --version%s%s%s%s]  (a run takes no arguments)\n",
                p.executable, p.check ? " | --check" : "", p.dry_run ? " | --dry-run" : "",
-               p.sort ? " | --sort" : "");
+               p.sort ? " | --sort" : "", options.c_str());
   return kExitUsage;
 }

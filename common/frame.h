@@ -30,6 +30,19 @@ struct program {
   int (*dry_run)() = nullptr;
   // The body of "--sort", returning its exit status; nullptr for a program without one.
   int (*sort)() = nullptr;
+  // The options that take one argument ("--find WHAT"), ended by one whose option is nullptr;
+  // nullptr for a program without any.
+  const struct argument_mode* argument_modes = nullptr;
+};
+
+// An option of a program that takes one argument.
+struct argument_mode {
+  const char* option;    // "--find"
+  const char* argument;  // its name in the usage line, "WHAT"
+  // The body, given the argument, returning its exit status.
+  int (*body)(const char* argument);
+  // Run as "--sort" is (it changes files), otherwise as "--check" is.
+  bool changes_files;
 };
 
 // Exit statuses.
@@ -51,6 +64,8 @@ constexpr int kExitUnreadable = 2;  // "--check": its file could not be read
 // key. A program with a sort takes "--sort" alone: the sort, its exit status, tidied up as a
 // check, watching for requests to stop as a run does; a failure it lets out (one it stopped at
 // too) gives the run's line on standard error and 2, with no report and no wait for a key.
+// An option of `argument_modes` followed by its argument: its body, run as "--sort" when it
+// changes files, otherwise as "--check".
 int run_program(const program& p, int argc, const char* const* argv);
 
 // The version both programs print, as the build declares it.

@@ -43,7 +43,7 @@ void report_scratch_failure(const Failure& failure) {
 }
 
 bool print_dry_run(const intake_table& table, const intake_counts& intake,
-                   const merge_counts& merge, record_scope scope) {
+                   const merge_counts& merge, record_scope scope, const std::string& heard) {
   for (const merge_counts::logged_record& r : merge.logged) {
     const std::string record = shown(table.record(r.slot));
     if (r.slot == 0)
@@ -61,6 +61,7 @@ bool print_dry_run(const intake_table& table, const intake_counts& intake,
                   grouped(static_cast<uint64_t>(intake.unlisted[r])).c_str(),
                   drop_reason_words(static_cast<drop_reason>(r)));
   std::printf("%s\n", record_scope_line(scope));
+  if (!heard.empty()) std::printf("%s\n", heard.c_str());
   std::printf(
       "dry run: %s added, %s changed, %s equal, %s left out, %s dropped, %s left for "
       "the next run\n",

@@ -45,10 +45,12 @@ void report_scratch_failure(const Failure& failure);
 // 100 of each reason, and for each reason with more, in the order of drop_reason,
 // "... and 2,999,900 more (a continent other than North America)"; control bytes shown as <XX>
 // (shown_bytes.h); then the stations it makes records for (record_scope_line, of `scope`); then
+// `heard`, what the run would write to the heard file (heard_report.h), when it is not ""; then
 // one summary line, its counts grouped (report_words.h):
 //   dry run: 3 added, 1 changed, 12 equal, 2 repeats left out, 5 route lines dropped,
 //   0 lines left for the next run
 // (on one line). Returns false when not all of it could be written (see
 // standard_output_written).
 bool print_dry_run(const intake_table& table, const intake_counts& intake,
-                   const merge_counts& merge, record_scope scope);
+                   const merge_counts& merge, record_scope scope,
+                   const std::string& heard = std::string());

@@ -35,14 +35,18 @@ using call_slots = std::map<std::string, size_t, std::less<>>;
 
 // Puts `record` in the table: in the place of the record of its call when the table holds one
 // (true), otherwise after the last (false).
-bool take_record(intake_table& table, call_slots& places, Text record) {
+// The call was heard on the latest of its lines' days.
+bool take_record(intake_table& table, call_slots& places, Text record, heard_day day) {
   const std::string_view call = call_field_of(record);
   if (const auto found = places.find(call); found != places.end()) {
     table.records[found->second] = std::move(record);
+    heard_day& heard = table.heard_days[found->second];
+    if (day > heard) heard = day;
     return true;
   }
   places.emplace(std::string(call), table.records.size());
   table.records.push_back(std::move(record));
+  table.heard_days.push_back(day);
   return false;
 }
 
@@ -101,6 +105,7 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
   if (files.dry_run && !file_present("LOOKUP.IN")) return;  // a run creates it empty
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
   call_slots places;
+  const heard_day today = run_day();
   while (!at_end(kHarvestChannel)) {
     stop_if_interrupted();
     Text line = read_line(kHarvestChannel);
@@ -111,7 +116,8 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
       if (files.dry_run) list_dropped_line(counts, std::move(line), taken.reason);
       continue;
     }
-    if (take_record(table, places, std::move(taken.record))) {
+    const heard_day day = is_ready_record(line) ? today : route_line_day(line, today);
+    if (take_record(table, places, std::move(taken.record), day)) {
       counts.repeats = counts.repeats + 1;
       continue;
     }
@@ -127,6 +133,26 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
 }
 
 void order_intake_table(intake_table& table) {
-  std::stable_sort(table.records.begin(), table.records.end(),
-                   [](const Text& a, const Text& b) { return orders_before(a, b); });
+  if (table.heard_days.size() != table.records.size()) {
+    std::stable_sort(table.records.begin(), table.records.end(),
+                     [](const Text& a, const Text& b) { return orders_before(a, b); });
+    return;
+  }
+  // The records and their days move together: the slots in their new order, then both tables
+  // rebuilt in it.
+  std::vector<size_t> order(table.records.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return orders_before(table.records[a], table.records[b]);
+  });
+  std::vector<Text> records;
+  std::vector<heard_day> days;
+  records.reserve(order.size());
+  days.reserve(order.size());
+  for (const size_t i : order) {
+    records.push_back(std::move(table.records[i]));
+    days.push_back(table.heard_days[i]);
+  }
+  table.records = std::move(records);
+  table.heard_days = std::move(days);
 }

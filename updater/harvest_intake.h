@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drop_reason.h"
+#include "heard_date.h"
 #include "run_files.h"
 #include "settings.h"
 #include "text.h"
@@ -15,7 +16,11 @@ constexpr int kIntakeTableSize = 500;
 // The records of one run, in harvest order until ordered. Owned by the run; starts empty.
 struct intake_table {
   std::vector<Text> records;  // slot i (1-based) is records[i - 1]
-  bool lines_left = false;    // the intake stopped with lines unread (kept in a run's unread lines)
+  // The day each record's call was heard (heard_date.h), kept beside it through the ordering: the
+  // latest route-line date of its lines, or the run's day. A table made without them has the
+  // run's day for every record.
+  std::vector<heard_day> heard_days;
+  bool lines_left = false;  // the intake stopped with lines unread (kept in a run's unread lines)
 
   int count() const { return static_cast<int>(records.size()); }
   // The record in slot i (1-based); "" for a slot above the record count.
@@ -69,7 +74,8 @@ intake_line intake_record_of(const Text& line, record_scope scope = record_scope
 void prepare_harvest(const run_files& files);
 
 // Reads "LOOKUP.IN" into `table`, in harvest order: the record of every line that gives one
-// (intake_record_of, for the station's `scope`); the others are dropped and counted, and listed
+// (intake_record_of, for the station's `scope`), with the day it was heard (route_line_day; a
+// ready record the run's day); the others are dropped and counted, and listed
 // for a dry run (the first kDroppedLinesListed of each reason; the rest counted by reason). The
 // table holds each call once: a record whose call it holds already takes that record's place
 // (the harvest is appended in order, so the later line is the newer) and is counted as a repeat.

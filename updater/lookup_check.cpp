@@ -9,6 +9,7 @@
 
 #include "channel.h"
 #include "failure.h"
+#include "heard_report.h"
 #include "lookup_record.h"
 #include "missing_lookup_file.h"
 #include "name_index.h"
@@ -227,6 +228,7 @@ int check_lookup_file() {
               counted(c.lines, "line", "lines").c_str(),
               counted(c.problems, "problem", "problems").c_str(),
               c.sortable ? " (morskale --sort puts the order and repeated calls right)" : "");
+  print_heard_file_note();
   if (!standard_output_written()) return kOutputNotWritten;
   return c.problems == 0 ? kCheckClean : kCheckProblems;
 }

@@ -10,6 +10,7 @@
 #include "channel.h"
 #include "failure.h"
 #include "file_ops.h"
+#include "heard_file.h"
 #include "interruption.h"
 #include "lookup_record.h"
 #include "missing_lookup_file.h"
@@ -233,6 +234,8 @@ void sort_and_put_in_place(const read_file& f) {
     return;
   }
   put_sorted_file_in_place(s);
+  // The heard file follows the lines to their new places.
+  renew_heard_file(heard_news{}, true);
   for (const sorted_file::dropped_line& d : s.dropped)
     std::printf("- %s  (repeats the call of line %ld)\n", shown(d.line.text).c_str(),
                 d.kept_number);

@@ -1,5 +1,6 @@
 #include "morskale.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -11,9 +12,13 @@
 #include "file_system.h"
 #include "frame.h"
 #include "harvest_intake.h"
+#include "heard_file.h"
+#include "heard_report.h"
 #include "interruption.h"
 #include "lookup_check.h"
+#include "lookup_find.h"
 #include "lookup_merge.h"
+#include "lookup_prune.h"
 #include "lookup_sort.h"
 #include "missing_lookup_file.h"
 #include "report_words.h"
@@ -39,7 +44,8 @@ enum statement : int {
 
 // The usage text, in two pieces around the words for where the dry run's scratch files go.
 const char kUsageBeforeScratch[] =
-    "usage: morskale [--help | --version | --check | --dry-run | --sort]\n"
+    "usage: morskale [--help | --version | --check | --dry-run | --sort | --find WHAT |\n"
+    "                 --stale DAYS | --prune DAYS]\n"
     "\n"
     "Merges the route lines that talviren harvested into the station's lookup file.\n"
     "Run without arguments from the directory that holds MORSKALE.INI; its first line names\n"
@@ -48,7 +54,20 @@ const char kUsageBeforeScratch[] =
     "\n"
     "In the message directory it reads LOOKUP.IN, merges its usable lines into HLOOKUP.BB\n"
     "(through HLOOKUP.NEW, keeping the previous file as HLOOKUP.OLD), appends every added or\n"
-    "changed record to NEWADR.IN, and removes the harvest it has used.\n"
+    "changed record to NEWADR.IN, and removes the harvest it has used. Beside HLOOKUP.BB it\n"
+    "keeps HEARD.DAT, when each call was first and last heard, by its route lines' dates (a\n"
+    "line \"<call> <first> <last>\", \"keep\" after it marks a call --prune never removes).\n"
+    "\n"
+    "--find WHAT lists the lines of HLOOKUP.BB holding a call (w6abc), a pattern of calls\n"
+    "(W6*, ?6ABC) or an area (.#SOCAL, .CA: a whole element of the address), with the dates\n"
+    "the call was first and last heard, then a summary; exit status 0 when found, 1 when not.\n"
+    "\n"
+    "--stale DAYS lists the records not heard in the last DAYS days (30 or more) with the day\n"
+    "they were last heard; 0 when any, 1 when none. --prune DAYS removes them from HLOOKUP.BB\n"
+    "(under the run lock, through HLOOKUP.NEW; HLOOKUP.OLD is then the file before) and from\n"
+    "HEARD.DAT, prints each line removed and appends it to PRUNED.IN; it never removes a call\n"
+    "marked keep and refuses to empty HLOOKUP.BB (exit status 1). A record HEARD.DAT does not\n"
+    "know counts as heard today.\n"
     "\n"
     "--check reads HLOOKUP.BB as a run would find it and changes nothing: it prints one line\n"
     "per problem (a line out of order, a call on more than one line, a line that is not a\n"
@@ -134,6 +153,21 @@ void put_back_log(const run_files& files, const kept_file_end& log_before) {
   }
 }
 
+// The calls the table holds, each with the latest day a record of it was heard.
+heard_news news_of(const intake_table& table) {
+  heard_news news;
+  const heard_day today = run_day();
+  for (int slot = 1; slot <= table.count(); ++slot) {
+    const size_t i = static_cast<size_t>(slot) - 1;
+    const heard_day day = i < table.heard_days.size() ? table.heard_days[i] : today;
+    const std::string call = heard_call_of(table.record(slot));
+    if (call.empty()) continue;
+    auto [at, made] = news.emplace(call, day);
+    if (!made && day > at->second) at->second = day;
+  }
+  return news;
+}
+
 // The merge's word on a lookup file --check would find fault with, once, on standard error.
 void warn_of_lookup_problem(const merge_counts& merge) {
   const std::string& line = merge.lookup_warning;
@@ -166,6 +200,8 @@ void update_lookup_file() {
     discard_unread_lines(files);
     throw;
   }
+  // The heard file follows the lookup file now in place, and fails nothing.
+  renew_heard_file(news_of(m.table), false);
   release_run_lock();
   if (m.intake.left > 0)
     console_say(
@@ -198,15 +234,30 @@ int dry_run_update() {
     throw;
   }
   remove_scratch_files(scratch);
+  const std::string heard = heard_preview_line(news_of(m.table));
   release_run_lock();
-  return print_dry_run(m.table, m.intake, m.merge, dirs.records) ? kExitNormal : kOutputNotWritten;
+  return print_dry_run(m.table, m.intake, m.merge, dirs.records, heard) ? kExitNormal
+                                                                        : kOutputNotWritten;
 }
 
 int morskale_main(int argc, const char* const* argv) {
   static const std::string kUsage =
       std::string(kUsageBeforeScratch) + scratch_directory_words() + kUsageAfterScratch;
-  static const program kMorskale = {
-      "MORSKALE",         "morskale",        0x2B02,         false,           kUsage.c_str(),
-      update_lookup_file, check_lookup_file, dry_run_update, sort_lookup_file};
+  static const argument_mode kArgumentModes[] = {
+      {"--find", "WHAT", find_in_lookup_file, false},
+      {"--stale", "DAYS", list_stale_records, false},
+      {"--prune", "DAYS", prune_lookup_file, true},
+      {nullptr, nullptr, nullptr, false},
+  };
+  static const program kMorskale = {"MORSKALE",
+                                    "morskale",
+                                    0x2B02,
+                                    false,
+                                    kUsage.c_str(),
+                                    update_lookup_file,
+                                    check_lookup_file,
+                                    dry_run_update,
+                                    sort_lookup_file,
+                                    kArgumentModes};
   return run_program(kMorskale, argc, argv);
 }

@@ -11,3 +11,8 @@ constexpr int kUnreadLinesChannel = 2;
 constexpr int kLogChannel = 1;
 constexpr int kLookupChannel = 2;
 constexpr int kNewLookupChannel = 3;
+
+// The heard file: "HEARD.DAT" read, "HEARD.NEW" written; --prune appends to "PRUNED.IN".
+constexpr int kHeardChannel = 4;
+constexpr int kNewHeardChannel = 5;
+constexpr int kPrunedChannel = 6;

@@ -1,0 +1,244 @@
+#include "heard_file.h"
+
+#include <new>
+
+#include "channel.h"
+#include "console.h"
+#include "failure.h"
+#include "file_ops.h"
+#include "lookup_record.h"
+#include "shown_bytes.h"
+#include "update_channels.h"
+
+namespace {
+
+constexpr size_t kHeardCallLength = 7;
+constexpr std::string_view kKeepWord = " keep";
+// Call, blank, date, blank, date.
+constexpr size_t kHeardLineLength = kHeardCallLength + 1 + 10 + 1 + 10;
+
+bool is_keep_word(std::string_view t) {
+  if (t.size() != kKeepWord.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i] >= 'A' && t[i] <= 'Z' ? static_cast<char>(t[i] - 'A' + 'a') : t[i];
+    if (c != kKeepWord[i]) return false;
+  }
+  return true;
+}
+
+// The words of a failure for a line on standard error: the run's line without "morskale: "
+// and its line end, "HEARD.NEW: No space left on device".
+std::string failure_words(const Failure& failure) {
+  char line[kLongestFailureLine];
+  const unsigned long n = format_failure_line(line, sizeof line, failure, "morskale");
+  std::string words(line, n);
+  const std::string prefix = "morskale: ";
+  if (words.starts_with(prefix)) words.erase(0, prefix.size());
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.pop_back();
+  return words;
+}
+
+// Writes the new heard file from the lookup file, both already open, and brings it to stable
+// storage.
+void write_renewed_entries(heard_entries& entries, const heard_news& news, heard_day today) {
+  Text scratch;
+  while (!at_end(kLookupChannel)) {
+    const std::string_view line = read_line_view(kLookupChannel, scratch);
+    const std::string call = heard_call_of(line);
+    if (call.empty()) continue;
+    write_line(kNewHeardChannel,
+               heard_line(renewed_entry(call, entries.entry_for(call), news, today)));
+  }
+  sync_file(kNewHeardChannel);
+}
+
+void say_heard_file_left(const std::string& why) {
+  console_say(std::string(kHeardFileName) + " left as it was: " + why);
+}
+
+}  // namespace
+
+std::string heard_call_of(std::string_view line) {
+  std::string call(call_field_of(line));
+  if (call.find_first_not_of(' ') == std::string::npos) return std::string();
+  call.resize(kHeardCallLength, ' ');
+  return call;
+}
+
+bool read_heard_line(std::string_view line, heard_entry& entry) {
+  if (line.size() != kHeardLineLength && line.size() != kHeardLineLength + kKeepWord.size())
+    return false;
+  if (line[kHeardCallLength] != ' ' || line[kHeardCallLength + 11] != ' ') return false;
+  const std::optional<heard_day> first = day_of_date_text(line.substr(kHeardCallLength + 1, 10));
+  const std::optional<heard_day> last = day_of_date_text(line.substr(kHeardCallLength + 12, 10));
+  if (!first || !last) return false;
+  const std::string_view rest = line.substr(kHeardLineLength);
+  if (!rest.empty() && !is_keep_word(rest)) return false;
+  entry.call.assign(line.substr(0, kHeardCallLength));
+  if (entry.call.find_first_not_of(' ') == std::string::npos) return false;
+  entry.first = *first;
+  entry.last = *last;
+  entry.keep = !rest.empty();
+  return true;
+}
+
+std::string heard_line(const heard_entry& entry) {
+  std::string line = entry.call + " " + date_text(entry.first) + " " + date_text(entry.last);
+  if (entry.keep) line += kKeepWord;
+  return line;
+}
+
+heard_file_look look_at_heard_file() {
+  heard_file_look look;
+  try {
+    if (!file_present(kHeardFileName)) {
+      look.why = "not found";
+      return look;
+    }
+    open_file(kHeardFileName, mode_input, kHeardChannel);
+    Text scratch;
+    heard_entry entry;
+    while (!at_end(kHeardChannel)) {
+      const std::string_view line = read_line_view(kHeardChannel, scratch);
+      look.entries = look.entries + 1;
+      if (!read_heard_line(line, entry)) {
+        look.why = "line " + std::to_string(look.entries) + " is not a heard-file line";
+        abandon_channel(kHeardChannel);
+        return look;
+      }
+    }
+    // Data after a Ctrl-Z is no line of the form either.
+    if (const data_end end = data_end_of(kHeardChannel); end.at_ctrl_z && end.bytes_after > 0) {
+      look.why = "a Ctrl-Z before its end";
+      abandon_channel(kHeardChannel);
+      return look;
+    }
+    close_file(kHeardChannel);
+  } catch (const Failure& failure) {
+    abandon_channel(kHeardChannel);
+    look.why = failure_message(failure.number);
+    return look;
+  }
+  look.usable = true;
+  return look;
+}
+
+heard_entries::heard_entries(const heard_file_look& look, bool whole) : whole_(whole) {
+  if (!look.usable) return;
+  open_file(kHeardFileName, mode_input, kHeardChannel);
+  open_ = true;
+  if (!whole_) return;
+  Text scratch;
+  heard_entry entry;
+  while (!at_end(kHeardChannel)) {
+    if (read_heard_line(read_line_view(kHeardChannel, scratch), entry))
+      all_.emplace(entry.call, entry);  // a call's first entry counts
+  }
+  close_file(kHeardChannel);
+  open_ = false;
+}
+
+void heard_entries::fill_window() {
+  Text scratch;
+  heard_entry entry;
+  while (open_ && window_.size() < kHeardWindow) {
+    if (at_end(kHeardChannel)) {
+      close_file(kHeardChannel);
+      open_ = false;
+      return;
+    }
+    if (!read_heard_line(read_line_view(kHeardChannel, scratch), entry)) continue;
+    place_.emplace(entry.call, first_place_ + static_cast<long>(window_.size()));
+    window_.push_back(entry);
+  }
+}
+
+std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
+  if (whole_) {
+    const auto found = all_.find(call);
+    if (found == all_.end()) return std::nullopt;
+    matched_ = matched_ + 1;
+    return found->second;
+  }
+  fill_window();
+  const auto found = place_.find(call);
+  if (found == place_.end()) return std::nullopt;
+  const long place = found->second;
+  // Drops the entries before the one found, and then that one.
+  for (;;) {
+    heard_entry front = std::move(window_.front());
+    window_.pop_front();
+    if (const auto at = place_.find(front.call); at != place_.end() && at->second == first_place_)
+      place_.erase(at);
+    first_place_ = first_place_ + 1;
+    if (first_place_ > place) {
+      matched_ = matched_ + 1;
+      return front;
+    }
+  }
+}
+
+heard_entry renewed_entry(const std::string& call, const std::optional<heard_entry>& old,
+                          const heard_news& news, heard_day today) {
+  const auto heard = news.find(call);
+  if (!old) {
+    const heard_day day = heard != news.end() ? heard->second : today;
+    return heard_entry{call, day, day, false};
+  }
+  heard_entry entry = *old;
+  entry.call = call;
+  if (heard != news.end()) {
+    if (heard->second > entry.last) entry.last = heard->second;
+    if (heard->second < entry.first) entry.first = heard->second;
+  }
+  return entry;
+}
+
+void say_heard_file_started_anew(const heard_file_look& look) {
+  console_say(std::string(kHeardFileName) + ": " + shown(look.why) +
+              "; the heard file is started anew");
+}
+
+void discard_new_heard_file() {
+  abandon_channel(kNewHeardChannel);
+  try {
+    remove_file_if_present(kNewHeardFileName);
+  } catch (const Failure&) {
+    // A new heard file left behind is made afresh by the next step that writes one.
+  }
+}
+
+void put_new_heard_file_in_place() {
+  try {
+    take_permissions_of(kHeardFileName, kNewHeardFileName);
+    replace_file(kNewHeardFileName, kHeardFileName);
+    sync_current_directory();
+  } catch (const Failure& failure) {
+    discard_new_heard_file();
+    say_heard_file_left(failure_words(failure));
+  }
+}
+
+void renew_heard_file(const heard_news& news, bool whole) {
+  try {
+    const heard_file_look look = look_at_heard_file();
+    if (!look.usable) say_heard_file_started_anew(look);
+    heard_entries entries(look, whole);
+    open_file("HLOOKUP.BB", mode_input, kLookupChannel);
+    open_file(kNewHeardFileName, mode_output, kNewHeardChannel);
+    write_renewed_entries(entries, news, run_day());
+    close_all();
+  } catch (const Failure& failure) {
+    // The lookup file is in place already: the heard file stays a run behind.
+    abandon_all_channels();
+    discard_new_heard_file();
+    say_heard_file_left(failure_words(failure));
+    return;
+  } catch (const std::bad_alloc&) {
+    abandon_all_channels();
+    discard_new_heard_file();
+    say_heard_file_left(failure_message(kOutOfMemory));
+    return;
+  }
+  put_new_heard_file_in_place();
+}

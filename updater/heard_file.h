@@ -1,0 +1,118 @@
+// heard_file.h: "HEARD.DAT", when each call of the lookup file was first and last heard.
+//
+// One CR LF line per call of "HLOOKUP.BB", in its order: the call field as the lookup file has
+// it in seven characters (a six-character field and a blank), a blank, the day the call was first
+// heard, a blank, the day it was last heard, and optionally a blank and "keep" (a call that
+// --prune never removes):
+//   " W6ABC  2026-11-02 2026-12-30"
+//   " N0CALL 2025-01-09 2026-12-30 keep"
+// A sysop reads it; a BBS never needs it. It follows the lookup file: written after "HLOOKUP.BB"
+// is in place, it never fails a run or holds one up, and a crash between the two leaves it a
+// run behind. Its entries are matched to the lookup file's lines by call, in the order both
+// files share, looking a bounded stretch ahead, so neither file is ever held in memory.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "heard_date.h"
+
+// The heard file's name, and that of the new one in the making.
+inline constexpr const char* kHeardFileName = "HEARD.DAT";
+inline constexpr const char* kNewHeardFileName = "HEARD.NEW";
+
+// How many entries ahead of the last one matched a line's entry is looked for.
+constexpr size_t kHeardWindow = 1024;
+
+struct heard_entry {
+  std::string call;  // seven characters
+  heard_day first = 0;
+  heard_day last = 0;
+  bool keep = false;
+};
+
+// The call field of a lookup-file line (call_field_of) padded with blanks to seven characters;
+// "" for a line whose call field is all blanks (an empty line), which gets no entry.
+std::string heard_call_of(std::string_view line);
+
+// Reads a heard-file line into `entry`; false when it is not of the form above ("keep" may be in
+// any letter case).
+bool read_heard_line(std::string_view line, heard_entry& entry);
+
+// The line of `entry`, without its line end.
+std::string heard_line(const heard_entry& entry);
+
+// The heard file as a step finds it, read once to its end.
+struct heard_file_look {
+  bool usable = false;  // there, readable, and every line of the form
+  std::string why;      // when not: "not found", "line 17 is not a heard-file line", or a
+                        // failure's message ("Permission denied")
+  long entries = 0;
+};
+
+// Looks at "HEARD.DAT" (any letter case) on kHeardChannel and closes it again. Raises nothing but
+// running out of memory.
+heard_file_look look_at_heard_file();
+
+// The entries of a usable heard file, asked for in the order of the lookup file's lines.
+class heard_entries {
+ public:
+  // Opens "HEARD.DAT" on kHeardChannel when `look` found it usable; otherwise gives no entry.
+  // With `whole`, reads all of it at once: for a sort, whose lines change their order.
+  heard_entries(const heard_file_look& look, bool whole);
+  heard_entries(const heard_entries&) = delete;
+  heard_entries& operator=(const heard_entries&) = delete;
+
+  // The entry of `call` (heard_call_of a line), asked for the lines in their order: the next
+  // kHeardWindow entries after the last one found are looked through, those passed on the way
+  // are dropped (calls gone from the lookup file), and the one found is used up. None when no
+  // entry among them is for the call (a call new to the lookup file). Raises the failure of a
+  // read.
+  std::optional<heard_entry> entry_for(const std::string& call);
+
+  // How many entries were found for lines.
+  long matched() const { return matched_; }
+
+ private:
+  void fill_window();
+
+  bool open_ = false;
+  bool whole_ = false;
+  std::unordered_map<std::string, heard_entry> all_;  // with `whole`
+  std::deque<heard_entry> window_;                    // the entries read ahead, in order
+  std::unordered_map<std::string, long> place_;       // a call's first entry in the window
+  long first_place_ = 0;                              // the number of window_.front()
+  long matched_ = 0;
+};
+
+// The calls a run heard, each with the latest day it was heard (heard_call_of its record).
+using heard_news = std::unordered_map<std::string, heard_day>;
+
+// The entry a line of call `call` gets: a call without an entry is first heard on the day it
+// was heard now, or `today`; a call heard now has its last day moved on to that day (never
+// back), and its first day back to it; any other keeps its entry as it is.
+heard_entry renewed_entry(const std::string& call, const std::optional<heard_entry>& old,
+                          const heard_news& news, heard_day today);
+
+// Says once on standard error that the heard file is started anew, and why:
+//   morskale: HEARD.DAT: line 17 is not a heard-file line; the heard file is started anew
+void say_heard_file_started_anew(const heard_file_look& look);
+
+// After "HLOOKUP.BB" is in place: writes "HEARD.NEW" with one entry for each line of
+// "HLOOKUP.BB" that holds a call (renewed_entry, the old entries from "HEARD.DAT", read `whole`
+// for a sort), brings it to stable storage with the permissions of "HEARD.DAT", puts it in the
+// place of "HEARD.DAT" and syncs the directory. Never fails: a heard file it cannot use is
+// started anew (say_heard_file_started_anew), and a failure leaves "HEARD.DAT" as it was, deletes
+// "HEARD.NEW" and says so on standard error:
+//   morskale: HEARD.DAT left as it was: HEARD.NEW: No space left on device
+void renew_heard_file(const heard_news& news, bool whole);
+
+// Puts a "HEARD.NEW" that a step has written, synced and closed in the place of "HEARD.DAT" as
+// renew_heard_file does, and fails as it does: never.
+void put_new_heard_file_in_place();
+
+// Deletes a "HEARD.NEW" left behind, closing its channel first; raises nothing.
+void discard_new_heard_file();
