@@ -210,9 +210,10 @@ void discard_new_heard_file() {
 
 void put_new_heard_file_in_place() {
   try {
+    // Its name reaches the disk with the next sync of the directory (the next run's rotation):
+    // until then a power cut leaves the heard file a run behind, as a crash does.
     take_permissions_of(kHeardFileName, kNewHeardFileName);
     replace_file(kNewHeardFileName, kHeardFileName);
-    sync_current_directory();
   } catch (const Failure& failure) {
     discard_new_heard_file();
     say_heard_file_left(failure_words(failure));
@@ -222,6 +223,7 @@ void put_new_heard_file_in_place() {
 void renew_heard_file(const heard_news& news, bool whole) {
   try {
     const heard_file_look look = look_at_heard_file();
+    if (!look.usable && whole) return;  // a sort: the next run starts it anew
     if (!look.usable) say_heard_file_started_anew(look);
     heard_entries entries(look, whole);
     open_file("HLOOKUP.BB", mode_input, kLookupChannel);

@@ -103,10 +103,12 @@ void say_heard_file_started_anew(const heard_file_look& look);
 
 // After "HLOOKUP.BB" is in place: writes "HEARD.NEW" with one entry for each line of
 // "HLOOKUP.BB" that holds a call (renewed_entry, the old entries from "HEARD.DAT", read `whole`
-// for a sort), brings it to stable storage with the permissions of "HEARD.DAT", puts it in the
-// place of "HEARD.DAT" and syncs the directory. Never fails: a heard file it cannot use is
-// started anew (say_heard_file_started_anew), and a failure leaves "HEARD.DAT" as it was, deletes
-// "HEARD.NEW" and says so on standard error:
+// for a sort, which leaves a heard file it cannot use for the next run to start anew), brings it
+// to stable storage with the permissions of "HEARD.DAT" and puts it in the place of "HEARD.DAT"
+// (its name reaches the disk with the next sync of the directory, the next run's rotation; a
+// power cut before it leaves the heard file a run behind). Never fails: a heard file it cannot use
+// is started anew (say_heard_file_started_anew), and a failure leaves "HEARD.DAT" as it was,
+// deletes "HEARD.NEW" and says so on standard error:
 //   morskale: HEARD.DAT left as it was: HEARD.NEW: No space left on device
 void renew_heard_file(const heard_news& news, bool whole);
 

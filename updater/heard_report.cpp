@@ -65,12 +65,11 @@ void print_heard_file_note() {
     std::printf("note: %s: %s without an entry, %s without a record; a run puts it in step\n",
                 kHeardFileName, counted(count(c.without_entry), "record", "records", true).c_str(),
                 counted(count(without_record), "entry", "entries", true).c_str());
-  } catch (const Failure& failure) {
+  } catch (const Failure&) {
+    // The lookup file could not be read again (the check has said what it found): no note.
     abandon_all_channels();
-    std::printf("note: %s: not compared: %s\n", kHeardFileName, failure_message(failure.number));
   } catch (const std::bad_alloc&) {
     abandon_all_channels();
-    std::printf("note: %s: not compared: %s\n", kHeardFileName, failure_message(kOutOfMemory));
   }
 }
 

@@ -9,7 +9,8 @@
 // prints a note when the two are not in step, never a problem of the lookup file:
 //   note: HEARD.DAT: 2 records without an entry, 1 entry without a record; a run puts it in step
 //   note: HEARD.DAT: line 17 is not a heard-file line; a run starts it anew
-// Nothing when they are in step, or when there is no heard file yet. Raises nothing.
+// Nothing when they are in step, when there is no heard file yet, or when the lookup file cannot
+// be read again. Raises nothing.
 void print_heard_file_note();
 
 // For --dry-run, before the lookup file changes: what a run that heard `news` would write to

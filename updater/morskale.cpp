@@ -44,8 +44,8 @@ enum statement : int {
 
 // The usage text, in two pieces around the words for where the dry run's scratch files go.
 const char kUsageBeforeScratch[] =
-    "usage: morskale [--help | --version | --check | --dry-run | --sort | --find WHAT |\n"
-    "                 --stale DAYS | --prune DAYS]\n"
+    "usage: morskale [--help | --version | --check | --dry-run | --sort | --find WHAT | --stale "
+    "DAYS | --prune DAYS]\n"
     "\n"
     "Merges the route lines that talviren harvested into the station's lookup file.\n"
     "Run without arguments from the directory that holds MORSKALE.INI; its first line names\n"

@@ -215,6 +215,10 @@ TEST(DryRun, PrintsTheRecordsARunThenAppendsToTheLog) {
     ASSERT_FALSE(printed.empty()) << c.what;
     EXPECT_EQ(printed.back(), c.summary) << c.what;
     printed.pop_back();
+    // Before it, what the run would write to the heard file, and the records the station keeps.
+    ASSERT_FALSE(printed.empty()) << c.what;
+    EXPECT_TRUE(printed.back().starts_with("dry run: HEARD.DAT: ")) << c.what << dry.out;
+    printed.pop_back();
     ASSERT_FALSE(printed.empty()) << c.what;
     EXPECT_EQ(printed.back(), kUsaRecords) << c.what;
     printed.pop_back();
@@ -394,6 +398,7 @@ TEST(DryRun, ListsEachDroppedLineWithItsReason) {
           "-   (not a route line)",
           "- R:9." + std::string(32744, 'X') + ".CA.USA  (a line too long to make a record)",
           kUsaRecords,
+          "dry run: HEARD.DAT: not found; a run starts it anew with 4 entries",
           std::string("dry run: 2 added, 0 changed, 0 equal, 0 repeats left out, ") +
               "11 route lines dropped, 0 lines left for the next run",
       }));
@@ -433,6 +438,7 @@ TEST(DryRun, ListsTheFirstHundredDroppedLinesOfEachReasonAndCountsTheRest) {
   want.push_back("... and 34 more (not a route line)");
   want.push_back("... and 1,234 more (" + kAbroad + ")");
   want.push_back(kUsaRecords);
+  want.push_back("dry run: HEARD.DAT: not found; a run starts it anew with 3 entries");
   want.push_back(
       "dry run: 1 added, 0 changed, 0 equal, 0 repeats left out, 1,469 route lines dropped, 0 "
       "lines left for the next run");
@@ -479,7 +485,12 @@ TEST(DryRun, AStationOfEveryCountryAndOneOfTheUsaAlone) {
                crlf({germany, saskatchewan, route("Q1CCC", ".NY.USA.NA"), no_country}));
     process_result dry = dry_run(s);
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(out_lines(dry.out), c.printed) << c.world;
+    // Before its summary, what the run would write to the heard file: all of the lookup file's
+    // calls, new.
+    std::vector<std::string> printed = c.printed;
+    printed.insert(printed.end() - 1, "dry run: HEARD.DAT: not found; a run starts it anew with " +
+                                          std::to_string(c.lookup.size()) + " entries");
+    EXPECT_EQ(out_lines(dry.out), printed) << c.world;
     process_result run = run_process(MORSKALE_PATH, {}, s.home());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_file(s.msg("NEWADR.IN")), crlf(c.log)) << c.world;
@@ -550,7 +561,8 @@ TEST(DryRun, TheOptionStandsAloneAndHelpTellsOfIt) {
     process_result r = run_process(MORSKALE_PATH, args, s.home());
     EXPECT_EQ(r.status, 2) << args[0];
     EXPECT_EQ(r.err, in_program_line_ends("usage: morskale [--help | --version | --check | "
-                                          "--dry-run | --sort]  (a run takes no arguments)\n"))
+                                          "--dry-run | --sort | --find WHAT | --stale DAYS | "
+                                          "--prune DAYS]  (a run takes no arguments)\n"))
         << args[0];
   }
   EXPECT_NE(run_process(MORSKALE_PATH, {"--help"}, s.home()).out.find("--dry-run does"),

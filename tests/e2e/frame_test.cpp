@@ -27,7 +27,8 @@ const program_case kPrograms[] = {
     {"talviren", TALVIREN_PATH, " in line 10 of module TALVIREN at address ",
      "--help | --version | --dry-run"},
     {"morskale", MORSKALE_PATH, " in module MORSKALE at address ",
-     "--help | --version | --check | --dry-run | --sort"},
+     "--help | --version | --check | --dry-run | --sort | --find WHAT | --stale DAYS | --prune "
+     "DAYS"},
 };
 
 std::string report_pattern(const program_case& p, const std::string& message) {

@@ -9,6 +9,9 @@
 
 namespace {
 
+const std::string kHeardFileStarted =
+    "morskale: HEARD.DAT: not found; the heard file is started anew\n";
+
 std::string rec(const std::string& call6, const std::string& address) {
   return call6 + std::string(6, ' ') + address;
 }
@@ -101,7 +104,12 @@ TEST(RunWords, WhatARunSaysOnStandardError) {
     if (c.harvest_lines > 0) write_file(s.msg("LOOKUP.IN"), crlf(numbered(c.harvest_lines)));
     process_result r = run_process(c.talviren ? TALVIREN_PATH : MORSKALE_PATH, {}, s.home());
     EXPECT_EQ(r.status, c.status) << c.what << visible(r.out);
-    EXPECT_EQ(visible(r.err), visible(in_program_line_ends(c.err))) << c.what;
+    // A finished updater run on a station without a heard file starts one, and says so first.
+    const bool heard_file_started = !c.talviren && c.work_done;
+    EXPECT_EQ(visible(r.err),
+              visible(in_program_line_ends(
+                  (heard_file_started ? kHeardFileStarted : std::string()) + c.err)))
+        << c.what;
     if (c.out_has.empty())
       EXPECT_EQ(r.out, "") << c.what;
     else

@@ -72,6 +72,7 @@
 
 #include "fault_seam.h"
 #include "file_system.h"
+#include "heard_file.h"
 #include "morskale.h"
 #include "power_cut.h"
 #include "station_dir.h"
@@ -541,6 +542,20 @@ files small_update_station() {
   };
 }
 
+// The small harvest on a station that keeps a heard file: its entries for the lookup file's
+// calls, one of them marked "keep".
+files heard_update_station() {
+  files f = small_update_station();
+  std::string heard;
+  bool first = true;
+  for (const std::string& line : lookup_records()) {
+    heard += heard_call_of(line) + " 2025-03-01 2026-06-30" + (first ? " keep" : "") + "\r\n";
+    first = false;
+  }
+  f["HEARD.DAT"] = heard;
+  return f;
+}
+
 // The small harvest on a station without a log yet: the run creates "NEWADR.IN".
 files new_log_update_station() {
   files f = small_update_station();
@@ -726,6 +741,40 @@ void check_log_after_recovery(const update_reference& ref, const files& now,
         << where << "check 4: NEWADR.IN holds a record no fault-free run logs: " << visible(line);
 }
 
+// Whether `heard` is a heard file in step with the lookup file `bb`: an entry of the form for each
+// of its lines with a call, in its order.
+bool heard_file_in_step(std::optional<std::string_view> heard, std::optional<std::string_view> bb) {
+  if (!heard || !bb) return false;
+  std::vector<std::string> calls;
+  for (const std::string& line : lines_of(std::string(*bb)))
+    if (const std::string call = heard_call_of(line); !call.empty()) calls.push_back(call);
+  const std::vector<std::string> entries = lines_of(std::string(*heard));
+  if (entries.size() != calls.size()) return false;
+  heard_entry entry;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!read_heard_line(entries[i], entry) || entry.call != calls[i]) return false;
+  return true;
+}
+
+// The heard file follows the lookup file: the one the run started with (a run behind), or one
+// in step with HLOOKUP.BB as it stands.
+void check_heard_file(const files& start, const files& now, const std::string& where,
+                      const char* check, findings& f) {
+  const auto heard = get(now, "HEARD.DAT");
+  f.expect(heard == get(start, "HEARD.DAT") || heard_file_in_step(heard, get(now, "HLOOKUP.BB")))
+      << where << check << ": HEARD.DAT is neither the old one nor in step with HLOOKUP.BB "
+      << shown(heard);
+}
+
+// A fault in the heard file's step, after the lookup file is in place: the run ends well,
+// saying that the heard file stays as it was (or, for one it could not read, is started anew).
+bool heard_step_failed(const files& start, const ending& e, bool complete) {
+  if (e.status != 0 || !complete) return false;
+  return e.err.find("morskale: HEARD.DAT left as it was: ") != std::string::npos ||
+         (get(start, "HEARD.DAT") &&
+          e.err.find("; the heard file is started anew") != std::string::npos);
+}
+
 struct update_walk {
   update_reference ref;
   std::optional<std::string> original;  // HLOOKUP.BB before the run
@@ -776,7 +825,7 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
     const bool excused =
         op == op_chdir || op == op_writeback || (op == op_unlink && call == "LOOKUP.IN");
     const bool reported = e.status == 1 && has_report(e.out, "MORSKALE");
-    f.expect(reported || (excused && e.status == 0))
+    f.expect(reported || (excused && e.status == 0) || heard_step_failed(start, e, complete))
         << where << "check 3: status " << e.status << ", output " << visible(e.out);
   }
   // A signal stops the run as a failure does, leaving the station as it was (a crash's
@@ -791,7 +840,9 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
                                   << ", HLOOKUP.BB " << shown(bb) << ", NEWADR.IN "
                                   << shown(get(now, "NEWADR.IN"));
   }
-  check_no_leftovers(start, ref.after, now, {"HLOOKUP.NEW", "LOOKUP.TMP"}, e, op, call, where, f);
+  check_no_leftovers(start, ref.after, now, {"HLOOKUP.NEW", "LOOKUP.TMP", "HEARD.NEW"}, e, op, call,
+                     where, f);
+  check_heard_file(start, now, where, "check 2", f);
 
   // 4. One run without faults finishes the job. (A state met before was rerun then: the rerun
   // depends on the state alone.)
@@ -806,6 +857,9 @@ void check_update_state(update_walk& w, walk_station& s, const ending& e, fs_ope
       << where << "check 4: LOOKUP.IN after one more run " << shown(get(recovered, "LOOKUP.IN"))
       << ", not " << shown(get(want, "LOOKUP.IN"));
   check_log_after_recovery(ref, recovered, where, f);
+  f.expect(heard_file_in_step(get(recovered, "HEARD.DAT"), get(recovered, "HLOOKUP.BB")))
+      << where << "check 4: HEARD.DAT after one more run is not in step with HLOOKUP.BB "
+      << shown(get(recovered, "HEARD.DAT"));
 }
 
 update_walk update_walk_of(const files& start, int link_error = 0) {
@@ -840,6 +894,12 @@ void walk_update_fully(const char* fixture, const files& start, walk_options o =
 
 TEST(update_faults, WalkSmallHarvestIntoALookupFileWithBackup) {
   walk_update_fully("small harvest", small_update_station());
+}
+
+// The heard file's step, after the lookup file is in place: a fault in any of its calls leaves
+// the heard file a run behind and the run's status 0.
+TEST(update_faults, WalkAStationThatKeepsAHeardFile) {
+  walk_update_fully("heard file", heard_update_station());
 }
 
 TEST(update_faults, WalkFullIntakeKeepsTheUnreadLines) {
@@ -1148,6 +1208,7 @@ TEST(power_cut, EverySyncTheProgramsMakeIsNeeded) {
       {"talviren", "stored number", stored_number_station(), "MSGNO.TMP"},
       {"morskale", "small harvest", small_update_station(), "HLOOKUP.NEW"},
       {"morskale", "small harvest", small_update_station(), "NEWADR.IN"},
+      {"morskale", "heard file", heard_update_station(), "HEARD.NEW"},
       {"morskale", "full intake", full_intake_station(), "LOOKUP.TMP"},
       {"morskale", "small harvest", small_update_station(), "."},
       // A harvest or a log the run creates: the directory synced before the counter moves on,

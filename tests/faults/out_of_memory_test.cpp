@@ -199,13 +199,16 @@ TEST(OutOfMemory, UnderAMemoryLimitADryRunOfABigHarvestGoesThrough) {
   const process_result dry = run_child_within(kHeadroom, morskale_main, s.home(), {"--dry-run"});
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(dry.err, "");
-  EXPECT_NE(dry.out.find("\n... and 23,900 more (not a route line)\n... and 23,900 more (a "
-                         "station outside the USA (RECORDS=WORLD in MORSKALE.INI makes records "
-                         "for it))\nrecords: stations in the USA (RECORDS=WORLD in MORSKALE.INI "
-                         "makes records for every country)\ndry run: 0 added, 0 changed, 0 "
-                         "equal, 0 repeats left out, 48,000 route lines dropped, 0 lines left for "
-                         "the next run\n"),
-            std::string::npos)
+  EXPECT_NE(
+      dry.out.find(
+          "\n... and 23,900 more (not a route line)\n... and 23,900 more (a "
+          "station outside the USA (RECORDS=WORLD in MORSKALE.INI makes records "
+          "for it))\nrecords: stations in the USA (RECORDS=WORLD in MORSKALE.INI "
+          "makes records for every country)\ndry run: HEARD.DAT: not found; a run starts it anew "
+          "with 1 entry\ndry run: 0 added, 0 changed, 0 "
+          "equal, 0 repeats left out, 48,000 route lines dropped, 0 lines left for "
+          "the next run\n"),
+      std::string::npos)
       << dry.out.substr(dry.out.size() > 400 ? dry.out.size() - 400 : 0);
   const process_result run = run_child_within(kHeadroom, morskale_main, s.home(), {});
   EXPECT_EQ(run.status, 0) << run.err;

@@ -144,9 +144,11 @@ TEST(RunLock, ARunWaitsForTheOtherAndThenGoesOnSayingSoOnAConsole) {
     EXPECT_EQ(r.status, 0) << visible(r.out);
     EXPECT_EQ(read_file(s.msg("HLOOKUP.BB")), kLookup + kHarvest);
     // The rotation's "DEL HLOOKUP.OLD" finds no old backup and says so.
-    EXPECT_EQ(r.err, (on_console ? "morskale: waiting for another run in " + s.msgs() + " ...\n"
-                                 : std::string()) +
-                         "File not found\r\n")
+    EXPECT_EQ(
+        r.err,
+        (on_console ? "morskale: waiting for another run in " + s.msgs() + " ...\n"
+                    : std::string()) +
+            "File not found\r\nmorskale: HEARD.DAT: not found; the heard file is started anew\n")
         << on_console;
     EXPECT_EQ(run_in_process(talviren_main, free.home()).err, "") << on_console;
   }

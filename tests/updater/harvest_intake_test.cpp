@@ -82,9 +82,9 @@ TEST(Intake, AStaleCopyOfUnreadLinesGoes) {
     EXPECT_EQ(s.file("HLOOKUP.BB"),
               crlf(std::vector<std::string>(records.begin(), records.begin() + taken)))
         << c.name;
-    std::vector<std::string> want = {"HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"};
+    std::vector<std::string> want = {"HEARD.DAT", "HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"};
     if (taken < records.size()) {
-      want.insert(want.begin() + 2, "LOOKUP.IN");
+      want.insert(want.begin() + 3, "LOOKUP.IN");
       EXPECT_EQ(s.file("LOOKUP.IN"),
                 crlf(std::vector<std::string>(records.begin() + taken, records.end())));
     }

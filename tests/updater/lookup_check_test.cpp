@@ -355,7 +355,8 @@ TEST(Check, ArgumentsAroundIt) {
        {"--check", "--check"},
        2,
        "",
-       "usage: morskale [--help | --version | --check | --dry-run | --sort]"},
+       "usage: morskale [--help | --version | --check | --dry-run | --sort | --find WHAT | --stale "
+       "DAYS | --prune DAYS]"},
       {MORSKALE_PATH, {"--check", "extra"}, 2, "", "usage: morskale"},
       {MORSKALE_PATH, {"--CHECK"}, 2, "", "usage: morskale"},
       {MORSKALE_PATH, {"--help"}, 0, "--check reads HLOOKUP.BB", ""},

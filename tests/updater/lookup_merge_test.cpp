@@ -491,10 +491,15 @@ TEST(Merge, OneLinePerCallOverNights) {
       if (night + 1 == c.harvests.size() && !c.want_dry.empty()) {
         process_result dry = run_in_process(morskale_main, s.home(), {"--dry-run"});
         EXPECT_EQ(dry.status, 0) << c.what;
-        // The line before the summary names the records the station keeps.
+        // The lines before the summary name the records the station keeps and say what the heard
+        // file would get (heard_file_test).
         std::string want = c.want_dry;
         want.insert(want.rfind("dry run: "), kUsaRecords + "\n");
-        EXPECT_EQ(visible(dry.out), visible(want)) << c.what;
+        const size_t heard = dry.out.find("dry run: HEARD.DAT: ");
+        ASSERT_NE(heard, std::string::npos) << c.what;
+        const std::string without_heard =
+            dry.out.substr(0, heard) + dry.out.substr(dry.out.find('\n', heard) + 1);
+        EXPECT_EQ(visible(without_heard), visible(want)) << c.what;
         EXPECT_EQ(dry.err, c.want_err) << c.what;
       }
       r = s.run();
@@ -502,7 +507,11 @@ TEST(Merge, OneLinePerCallOverNights) {
     }
     EXPECT_EQ(visible(s.file("HLOOKUP.BB")), visible(crlf(c.want_lookup))) << c.what;
     EXPECT_EQ(visible(s.file("NEWADR.IN")), visible(crlf(c.want_log))) << c.what;
-    EXPECT_EQ(r.err, c.want_err) << c.what;
+    // The first night starts the heard file, and says so after the merge's own words.
+    const std::string heard_started =
+        c.harvests.size() == 1 ? "morskale: HEARD.DAT: not found; the heard file is started anew\n"
+                               : "";
+    EXPECT_EQ(r.err, c.want_err + heard_started) << c.what;
   }
 }
 

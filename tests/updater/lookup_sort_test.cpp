@@ -174,8 +174,8 @@ TEST(Sort, FilesItCannotReadEndWithStatusTwo) {
       {"an argument after it",
        true,
        {"--sort", "HLOOKUP.BB"},
-       "usage: morskale [--help | --version | --check | --dry-run | --sort]  (a run takes no "
-       "arguments)\n"},
+       "usage: morskale [--help | --version | --check | --dry-run | --sort | --find WHAT | --stale "
+       "DAYS | --prune DAYS]  (a run takes no arguments)\n"},
   };
   for (const unreadable_case& c : cases) {
     update_station s;

@@ -153,7 +153,7 @@ TEST(Rotation, TheBackupIsASecondNameOfTheOldFileOrACopyOfIt) {
     ASSERT_EQ(::stat(s.msg("HLOOKUP.OLD").c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, c.backup_links) << c.what;
     EXPECT_EQ(list_dir(s.msgs()),
-              (std::vector<std::string>{"HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"}))
+              (std::vector<std::string>{"HEARD.DAT", "HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"}))
         << c.what;
   }
 }
@@ -345,7 +345,7 @@ TEST(Rotation, LowerCaseStationFilesKeepTheirNames) {
   write_file(s.msg("lookup.in"), crlf({C1}));
   EXPECT_EQ(s.run().status, 0);
   EXPECT_EQ(list_dir(s.msgs()),
-            (std::vector<std::string>{"NEWADR.IN", "hlookup.bb", "hlookup.old"}));
+            (std::vector<std::string>{"HEARD.DAT", "NEWADR.IN", "hlookup.bb", "hlookup.old"}));
   EXPECT_EQ(s.file("hlookup.bb"), crlf({A0, C1}));
   EXPECT_EQ(s.file("hlookup.old"), crlf({A0}));
 }

@@ -115,6 +115,10 @@ void live_a_month(start how, record_scope scope = record_scope::usa) {
     s.harvest(harvest);
     process_result r = s.run();
     ASSERT_EQ(r.status, 0) << where << r.out << r.err;
+    // The first night starts the heard file, and says so last.
+    const std::string started = "morskale: HEARD.DAT: not found; the heard file is started anew\n";
+    EXPECT_EQ(r.err.ends_with(started), night == 1) << where << r.err;
+    if (night == 1) r.err.resize(r.err.size() - started.size());
     const std::string warning = "(the run went through; morskale --sort puts it right)\n";
     if (how == start::sorted_by_call) {
       EXPECT_TRUE(r.err.ends_with(warning)) << where << r.err;

@@ -1,0 +1,356 @@
+// The heard file HEARD.DAT over a station's nights, `morskale --find`, `--stale` and `--prune`,
+// run in-process on a clock the test sets.
+#include "heard_file.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "call_pattern.h"
+#include "file_system.h"
+#include "heard_date.h"
+#include "update_station.h"
+
+namespace {
+
+const std::string W6 = rec(" W6ABC", ".#SOCAL.CA.USA.NA");
+const std::string K6 = rec(" K6ABC", ".CAN.NA");
+const std::string KA6 = rec("KA6ABC", ".#NOCAL.CA.USA.NA");
+const std::string N0CALL = rec(" N0CALL", ".OR.USA.NA");
+const std::string Q9 = rec(" Q9XYZ", ".DEU.EU");
+
+long long g_now = 0;
+long long test_clock() {
+  return g_now;
+}
+
+// The seam's clock set to noon (UTC) of a day for as long as it lives.
+struct clock_at {
+  explicit clock_at(const char* date) {
+    set(date);
+    fs.clock = test_clock;
+  }
+  ~clock_at() { fs = real_file_system(); }
+  clock_at(const clock_at&) = delete;
+  clock_at& operator=(const clock_at&) = delete;
+  static void set(const char* date) { g_now = *day_of_date_text(date) * 86400LL + 43200; }
+};
+
+process_result morskale(update_station& s, const std::vector<std::string>& args) {
+  return run_in_process(morskale_main, s.home(), args);
+}
+
+std::string heard(const std::string& call7, const char* first, const char* last,
+                  bool keep = false) {
+  return call7 + " " + first + " " + last + (keep ? " keep" : "");
+}
+
+TEST(HeardDates, RouteLineDates) {
+  const heard_day today = *day_of_date_text("2027-01-02");
+  const struct {
+    const char* line;
+    const char* want;
+  } cases[] = {
+      {"R:261230/1532Z 4411@:W6ABC.#SOCAL.CA.USA.NA", "2026-12-30"},
+      {"R:700101/0000Z @:W6ABC.CA.USA", "1970-01-01"},
+      {"R:691231/0000Z @:W6ABC.CA.USA", "2027-01-02"},  // 2069: after the run's day
+      {"R:000229/0000Z @:W6ABC.CA.USA", "2000-02-29"},
+      {"R:010229/0000Z @:W6ABC.CA.USA", "2027-01-02"},  // no such day
+      {"R:261301/0000Z @:W6ABC.CA.USA", "2027-01-02"},
+      {"R:2612 0/0000Z @:W6ABC.CA.USA", "2027-01-02"},
+      {"R:27010", "2027-01-02"},
+      {" W6ABC      .CA.USA.NA", "2027-01-02"},  // a ready record
+  };
+  for (const auto& c : cases) EXPECT_EQ(date_text(route_line_day(c.line, today)), c.want) << c.line;
+  EXPECT_EQ(date_text(*day_of_date_text("1999-12-31") + 1), "2000-01-01");
+  EXPECT_FALSE(day_of_date_text("2026-02-29"));
+  EXPECT_FALSE(day_of_date_text("2026-1-01"));
+}
+
+TEST(HeardDates, HeardLinesOfTheForm) {
+  heard_entry e;
+  EXPECT_TRUE(read_heard_line(" W6ABC  2026-11-02 2026-12-30", e));
+  EXPECT_FALSE(e.keep);
+  EXPECT_TRUE(read_heard_line(" N0CALL 2026-11-02 2026-12-30 KEEP", e));
+  EXPECT_TRUE(e.keep);
+  EXPECT_EQ(heard_line(e), " N0CALL 2026-11-02 2026-12-30 keep");
+  for (const char* bad : {" W6ABC 2026-11-02 2026-12-30", " W6ABC  2026-11-02 2026-12-30 ",
+                          " W6ABC  2026-11-02 2026-13-30", "        2026-11-02 2026-12-30",
+                          " W6ABC  2026-11-02 2026-12-30 kept", ""})
+    EXPECT_FALSE(read_heard_line(bad, e)) << bad;
+  EXPECT_EQ(heard_call_of(W6), " W6ABC ");
+  EXPECT_EQ(heard_call_of(N0CALL), " N0CALL");
+  EXPECT_EQ(heard_call_of(""), "");
+}
+
+TEST(FindPattern, WildcardsOverTheCall) {
+  const struct {
+    const char* pattern;
+    const char* text;
+    bool match;
+  } cases[] = {
+      {"W6*", "W6ABC", true},    {"W6*", "W6", true},        {"W6*", "K6ABC", false},
+      {"?6ABC", "W6ABC", true},  {"?6ABC", "KA6ABC", false}, {"*ABC", "KA6ABC", true},
+      {"*", "", true},           {"?", "", false},           {"W*6*C", "W6ABC", true},
+      {"W*6*D", "W6ABC", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wildcard_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+  // A naive matcher that tries every split at every star takes exponential time here.
+  const std::string many_stars = "*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*B";
+  EXPECT_FALSE(wildcard_match(many_stars, std::string(4000, 'A')));
+}
+
+struct find_case {
+  const char* what;
+  int status;
+  std::vector<std::string> found;  // the lines printed before the summary, dates left out
+};
+
+TEST(Find, CallsPatternsAndAreas) {
+  const find_case cases[] = {
+      {"w6abc", 0, {W6}}, {" W6ABC", 0, {W6}},    {"n0call", 0, {N0CALL}},
+      {"N0CAL", 1, {}},   {"?6ABC", 0, {K6, W6}}, {"*6ABC", 0, {K6, W6, KA6}},
+      {"W6*", 0, {W6}},   {".CA", 0, {W6, KA6}},  {".#socal", 0, {W6}},
+      {".CAN", 0, {K6}},  {".DEU", 0, {Q9}},      {".CA.USA", 0, {W6, KA6}},
+      {".USA.CA", 1, {}}, {".C", 1, {}},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    s.lookup({N0CALL, K6, W6, KA6, Q9});
+    const process_result r = morskale(s, {"--find", c.what});
+    EXPECT_EQ(r.status, c.status) << c.what << r.err;
+    std::string want;
+    for (const std::string& line : c.found) want += line + "\n";
+    want += "HLOOKUP.BB: 5 lines, " + std::to_string(c.found.size()) + " found\n";
+    EXPECT_EQ(r.out, want) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(list_dir(s.msgs()), std::vector<std::string>{"HLOOKUP.BB"}) << c.what;
+  }
+}
+
+TEST(Find, BadArgumentsAndFilesItCannotRead) {
+  for (const char* bad : {"", "  ", "W6 ABC", "W6ABC.CA", ".", ".CA.", "..CA", "ABCDEFGH"}) {
+    update_station s;
+    s.lookup({W6});
+    const process_result r = morskale(s, {"--find", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "") << bad;
+    EXPECT_TRUE(r.err.starts_with("morskale: --find: \"")) << bad << r.err;
+  }
+  update_station s;
+  const process_result r = morskale(s, {"--find", "W6ABC"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.starts_with("morskale: HLOOKUP.BB: No such file or directory")) << r.err;
+}
+
+// A record added, confirmed, changed, heard again by an older line and by a line without a date,
+// night after night: the heard file follows the lookup file line for line.
+TEST(HeardFile, DatesOverNights) {
+  clock_at clock("2026-11-02");
+  update_station s;
+  s.lookup({K6});
+  struct night {
+    const char* date;
+    std::vector<std::string> harvest;
+    std::vector<std::string> want;
+  };
+  const night nights[] = {
+      {"2026-11-02",
+       {"R:261101/1200Z @:W6ABC.#SOCAL.CA.USA.NA"},
+       {heard(" K6ABC ", "2026-11-02", "2026-11-02"),
+        heard(" W6ABC ", "2026-11-01", "2026-11-01")}},
+      // Confirmed unchanged ("equal"), and a new call from a ready record.
+      {"2026-11-20",
+       {"R:261119/1200Z @:W6ABC.#SOCAL.CA.USA.NA", KA6},
+       {heard(" K6ABC ", "2026-11-02", "2026-11-02"), heard(" W6ABC ", "2026-11-01", "2026-11-19"),
+        heard("KA6ABC ", "2026-11-20", "2026-11-20")}},
+      // Changed: the address moves, the call keeps its first day. An older line moves nothing
+      // back; a line whose date does not read as one counts as the run's day.
+      {"2026-12-30",
+       {"R:261230/0100Z @:W6ABC.#NOCAL.CA.USA.NA", "R:260101/1200Z @:KA6ABC.#NOCAL.CA.USA.NA",
+        "R:26XX01/1200Z @:K6ABC.AZ.USA.NA"},
+       {heard(" K6ABC ", "2026-11-02", "2026-12-30"), heard(" W6ABC ", "2026-11-01", "2026-12-30"),
+        heard("KA6ABC ", "2026-01-01", "2026-11-20")}},
+  };
+  for (const night& n : nights) {
+    clock_at::set(n.date);
+    s.harvest(n.harvest);
+    const process_result r = s.run();
+    EXPECT_EQ(r.status, 0) << n.date << r.out;
+    EXPECT_EQ(visible(s.file("HEARD.DAT")), visible(crlf(n.want))) << n.date;
+  }
+}
+
+TEST(HeardFile, MissingForeignOrARunBehind) {
+  clock_at clock("2027-01-02");
+  const std::string started = "; the heard file is started anew\n";
+  const struct {
+    const char* what;
+    std::string heard_before;  // "<missing>" for none
+    std::string err;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"missing",
+       "<missing>",
+       "morskale: HEARD.DAT: not found" + started,
+       {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
+        heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
+      {"a line not of the form",
+       crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"), "K6ABC"}),
+       "morskale: HEARD.DAT: line 2 is not a heard-file line" + started,
+       {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
+        heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
+      // A run behind: an entry of a call gone since, none for the call added since.
+      {"a run behind",
+       crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
+             heard(" Q1GONE", "2025-01-01", "2025-02-01"),
+             heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}),
+       "",
+       {heard(" K6ABC ", "2025-01-01", "2025-02-01"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
+        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    s.lookup({K6, KA6});
+    write_file(s.msg("HLOOKUP.OLD"), "");
+    if (c.heard_before != "<missing>") write_file(s.msg("HEARD.DAT"), c.heard_before);
+    s.harvest({"R:261230/1532Z @:W6ABC.#SOCAL.CA.USA.NA"});
+    const process_result r = s.run();
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(visible(s.file("HEARD.DAT")), visible(crlf(c.want))) << c.what;
+    EXPECT_EQ(list_dir(s.msgs()),
+              (std::vector<std::string>{"HEARD.DAT", "HLOOKUP.BB", "HLOOKUP.OLD", "NEWADR.IN"}))
+        << c.what;
+  }
+}
+
+TEST(HeardFile, CheckNotesADryRunShowsASortKeepsInStep) {
+  clock_at clock("2027-01-02");
+  update_station s;
+  s.lookup({W6, K6});
+  write_file(s.msg("HEARD.DAT"), crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
+                                       heard(" Q1GONE", "2025-01-01", "2025-02-01")}));
+  process_result r = morskale(s, {"--check"});
+  EXPECT_EQ(r.status, 0);  // the heard file changes no status
+  EXPECT_TRUE(r.out.ends_with(
+      "note: HEARD.DAT: 1 record without an entry, 1 entry without a record; a run puts it in "
+      "step\n"))
+      << r.out;
+  s.harvest({"R:261230/1532Z @:W6ABC.#SOCAL.CA.USA.NA", "R:261230/1532Z @:Q2NEW.CA.USA.NA"});
+  r = morskale(s, {"--dry-run"});
+  EXPECT_NE(r.out.find("dry run: HEARD.DAT: 2 new entries, 0 refreshed, 1 dropped\ndry run: "),
+            std::string::npos)
+      << r.out;
+  r = morskale(s, {"--sort"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(visible(s.file("HEARD.DAT")),
+            visible(crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
+                          heard(" W6ABC ", "2027-01-02", "2027-01-02")})));
+  r = morskale(s, {"--check"});
+  EXPECT_TRUE(r.out.ends_with("\nHLOOKUP.BB: 2 lines, 0 problems\n")) << r.out;
+}
+
+TEST(Prune, StaleAndPruneAtTheirEdges) {
+  clock_at clock("2027-01-31");
+  const std::vector<std::string> heard_before = {
+      heard(" K6ABC ", "2025-01-01", "2026-12-31"),        // 31 days ago
+      heard(" W6ABC ", "2025-01-01", "2027-01-01"),        // exactly 30 days ago: kept
+      heard("KA6ABC ", "2025-01-01", "2026-12-01", true),  // keep
+      heard(" N0CALL", "2025-01-01", "2026-01-01")};
+  // Q9XYZ has no entry: heard today.
+  auto station_with = [&](update_station& s) {
+    s.lookup({K6, W6, KA6, N0CALL, Q9});
+    write_file(s.msg("HEARD.DAT"), crlf(heard_before));
+    write_file(s.msg("PRUNED.IN"), crlf({rec(" Q1OLD", ".NY.USA.NA")}));
+  };
+  for (const char* option : {"--stale", "--prune"})
+    for (const char* days : {"29", "0", "-30", "30x", "", "123456"}) {
+      update_station s;
+      station_with(s);
+      const process_result r = morskale(s, {option, days});
+      EXPECT_EQ(r.status, 2) << option << " " << days;
+      EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({K6, W6, KA6, N0CALL, Q9})) << option << days;
+    }
+  update_station s;
+  station_with(s);
+  process_result r = morskale(s, {"--stale", "30"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, K6 + "  last heard 2026-12-31\n" + KA6 + "  last heard 2026-12-01, keep\n" +
+                       N0CALL +
+                       "  last heard 2026-01-01\nHLOOKUP.BB: 5 lines, 3 not heard in 30 days\n");
+  r = morskale(s, {"--stale", "400"});
+  EXPECT_EQ(r.status, 1);
+  r = morskale(s, {"--prune", "30"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "- " + K6 + "  (last heard 2026-12-31)\n- " + N0CALL +
+                       "  (last heard 2026-01-01)\nHLOOKUP.BB pruned: 2 records not heard in 30 "
+                       "days removed to PRUNED.IN, 3 kept; HLOOKUP.OLD is the file before\n");
+  EXPECT_EQ(s.file("HLOOKUP.BB"), crlf({W6, KA6, Q9}));
+  EXPECT_EQ(s.file("HLOOKUP.OLD"), crlf({K6, W6, KA6, N0CALL, Q9}));
+  EXPECT_EQ(s.file("PRUNED.IN"), crlf({rec(" Q1OLD", ".NY.USA.NA"), K6, N0CALL}));
+  EXPECT_EQ(s.file("HEARD.DAT"),
+            crlf({heard_before[1], heard_before[2], heard(" Q9XYZ ", "2027-01-31", "2027-01-31")}));
+  r = morskale(s, {"--prune", "30"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "HLOOKUP.BB: 3 lines, none unheard in 30 days: nothing to prune\n");
+  // A prune that would empty the lookup file is refused.
+  clock_at::set("2030-01-01");
+  update_station all;
+  all.lookup({K6});
+  write_file(all.msg("HEARD.DAT"), crlf({heard_before[0]}));
+  r = morskale(all, {"--prune", "30"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "HLOOKUP.BB not pruned: no record heard in 30 days, and it would be empty; nothing "
+            "was changed\n");
+  EXPECT_EQ(list_dir(all.msgs()), (std::vector<std::string>{"HEARD.DAT", "HLOOKUP.BB"}));
+}
+
+// Ten weeks of nightly runs with random harvests and a prune each month: after every run the heard
+// file is in step with the lookup file, and no call's last day moves back while it stays.
+TEST(HeardFile, InStepOverWeeksOfNights) {
+  clock_at clock("2026-01-01");
+  update_station s;
+  s.lookup({});
+  std::mt19937 random(28);
+  std::map<std::string, std::string> last_seen;  // call -> last day
+  for (int night = 0; night < 70; ++night) {
+    const heard_day today = *day_of_date_text("2026-01-01") + night;
+    g_now = today * 86400LL + 3600;
+    std::vector<std::string> harvest;
+    for (int i = 0; i < 12; ++i) {
+      const int n = static_cast<int>(random() % 60);
+      char line[80];
+      const std::string date = date_text(today - static_cast<heard_day>(random() % 20));
+      std::snprintf(line, sizeof line, "R:%c%c%c%c%c%c/1200Z @:Q%dA%c.%s.USA.NA", date[2], date[3],
+                    date[5], date[6], date[8], date[9], n % 10, 'A' + n / 10,
+                    random() % 2 ? "CA" : "NY");
+      harvest.push_back(line);
+    }
+    s.harvest(harvest);
+    ASSERT_EQ(s.run().status, 0) << night;
+    if (night % 30 == 29) {
+      ASSERT_LT(morskale(s, {"--prune", "30"}).status, 2) << night;
+    }
+    const std::vector<std::string> lines = lines_of(s.file("HLOOKUP.BB"));
+    const std::vector<std::string> entries = lines_of(s.file("HEARD.DAT"));
+    ASSERT_EQ(entries.size(), lines.size()) << night;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      heard_entry e;
+      ASSERT_TRUE(read_heard_line(entries[i], e)) << night << entries[i];
+      ASSERT_EQ(e.call, heard_call_of(lines[i])) << night;
+      EXPECT_LE(e.first, e.last) << night << entries[i];
+      EXPECT_LE(e.last, today) << night << entries[i];
+      const std::string last = date_text(e.last);
+      EXPECT_GE(last, last_seen[e.call]) << night << entries[i];
+      last_seen[e.call] = last;
+    }
+  }
+}
+
+}  // namespace
