@@ -381,12 +381,10 @@ std::wstring mutex_name(const std::wstring& key) {
   return std::wstring(L"Global\\station-lookup-run-") + hex;
 }
 
-// The run lock is a named mutex: the system abandons it when the holder ends, however it ends,
-// and hands it to its waiters in turn. A mutex may be taken again by the thread that holds it,
-// so a second lock of the same directory in this process is refused here at once. A mutex
-// another user's run made cannot be opened to wait on; then the lock is tried again every 50 ms.
-int windows_lock_directory(const char* directory, long wait_ms) {
-  std::wstring w = wide(directory);
+// The lock key of `directory` (lock_key): 0, or the seam's error for a directory that is not
+// there or is no directory.
+int directory_lock_key(const char* directory, std::wstring& key) {
+  const std::wstring w = wide(directory);
   if (w.empty()) return -ENOENT;
   HANDLE opened = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -397,28 +395,43 @@ int windows_lock_directory(const char* directory, long wait_ms) {
     r = last_error();
   else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     r = -ENOTDIR;
-  std::wstring key = r == 0 ? lock_key(w, opened) : std::wstring();
+  if (r == 0) key = lock_key(w, opened);
   CloseHandle(opened);
-  if (r < 0) return r;
+  return r;
+}
+
+// Waits for the run lock's `mutex` until `give_up_at`, or until the run is asked to stop
+// (interruption.h): the lock's handle once it is held; otherwise the mutex is closed and the
+// result is -EAGAIN when the time is up, -EINTR when asked to stop, or the system's error.
+int wait_for_lock_mutex(HANDLE mutex, std::wstring key, ULONGLONG give_up_at) {
+  const ULONGLONG now = GetTickCount64();
+  const HANDLE waits[] = {mutex, static_cast<HANDLE>(interruption_event())};
+  const DWORD count = waits[1] ? 2 : 1;
+  const DWORD waited = WaitForMultipleObjects(
+      count, waits, FALSE, now < give_up_at ? static_cast<DWORD>(give_up_at - now) : 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0)
+    return take_slot(mutex, slot_lock, std::move(key));
+  const int r = waited == WAIT_TIMEOUT        ? -EAGAIN
+                : waited == WAIT_OBJECT_0 + 1 ? -EINTR
+                                              : last_error();
+  CloseHandle(mutex);
+  return r;
+}
+
+// The run lock is a named mutex: the system abandons it when the holder ends, however it ends,
+// and hands it to its waiters in turn. A mutex may be taken again by the thread that holds it,
+// so a second lock of the same directory in this process is refused here at once. A mutex
+// another user's run made cannot be opened to wait on; then the lock is tried again every 50 ms.
+int windows_lock_directory(const char* directory, long wait_ms) {
+  std::wstring key;
+  if (const int r = directory_lock_key(directory, key); r < 0) return r;
   for (const slot& s : g_slots)
     if (s.kind == slot_lock && s.lock_key == key) return -EAGAIN;
   const ULONGLONG give_up_at = GetTickCount64() + static_cast<ULONGLONG>(wait_ms > 0 ? wait_ms : 0);
   for (;;) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name(key).c_str());
-    if (mutex) {
-      const ULONGLONG now = GetTickCount64();
-      // The wait ends early when the run is asked to stop (interruption.h).
-      const HANDLE waits[] = {mutex, static_cast<HANDLE>(interruption_event())};
-      const DWORD count = waits[1] ? 2 : 1;
-      DWORD waited = WaitForMultipleObjects(
-          count, waits, FALSE, now < give_up_at ? static_cast<DWORD>(give_up_at - now) : 0);
-      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0)
-        return take_slot(mutex, slot_lock, std::move(key));
-      r = waited == WAIT_TIMEOUT ? -EAGAIN : waited == WAIT_OBJECT_0 + 1 ? -EINTR : last_error();
-      CloseHandle(mutex);
-      return r;
-    }
-    DWORD code = GetLastError();
+    if (mutex) return wait_for_lock_mutex(mutex, std::move(key), give_up_at);
+    const DWORD code = GetLastError();
     // The mutex exists, made by another user's run that still holds it.
     if (code != ERROR_ACCESS_DENIED) return error_from(code);
     if (GetTickCount64() >= give_up_at) return -EAGAIN;
