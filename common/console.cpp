@@ -2,7 +2,9 @@
 // each system's start and its seam.
 #include "console.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -38,4 +40,16 @@ void console_note(const std::string& text) {
 void console_say(const std::string& text) {
   const std::string line = std::string(g_executable) + ": " + text + "\n";
   console_write_error_bytes(line.data(), line.size());
+}
+
+bool standard_output_written() {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return true;
+  // The flush of what is left fails with the system's error (the C library keeps what a failed
+  // write did not take); where an earlier write failed and its bytes went, nothing tells why.
+  const int error = flushed ? 0 : errno;
+  console_say(std::string("standard output: ") +
+              (error != 0 ? std::strerror(error) : "not all that was printed could be written"));
+  return false;
 }

@@ -50,6 +50,12 @@ void console_write_lines(const char* text);
 // "/h" (or "/H") too, as the system's own programs take them.
 bool console_asks_for_help(const char* argument);
 
+// Writes out what was printed on standard output. True when all of it reached it; otherwise
+// false, after a line on standard error in the system's words where it has them, such as
+//   morskale: standard output: No space left on device
+// ("not all that was printed could be written" where it has not).
+bool standard_output_written();
+
 // The system's command that copies a file, for a hint to the sysop: "cp", on Windows "copy".
 const char* console_copy_command();
 

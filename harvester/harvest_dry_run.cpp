@@ -95,16 +95,6 @@ std::string counter_words(float n) {
   return t.front() == ' ' ? t.substr(1) : t;
 }
 
-bool output_written() {
-  errno = 0;
-  const bool flushed = std::fflush(stdout) == 0;
-  if (flushed && !std::ferror(stdout)) return true;
-  const int error = flushed ? 0 : errno;
-  std::fprintf(stderr, "talviren: standard output: %s\n",
-               error != 0 ? std::strerror(error) : "not all that was printed could be written");
-  return false;
-}
-
 }  // namespace
 
 int dry_run_harvest() {
@@ -129,7 +119,7 @@ int dry_run_harvest() {
       "nothing was changed\n",
       stop_words(r, r.last_read).c_str(), counter_words(r.next_number).c_str(), g_lines,
       g_lines == 1 ? "line" : "lines");
-  const bool written = output_written();
+  const bool written = standard_output_written();
   if (!r.note.empty()) console_write_error_bytes(r.note.data(), r.note.size());
   release_run_lock();
   at_statement(st_switch_home);

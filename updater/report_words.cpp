@@ -18,18 +18,6 @@ std::string counted(uint64_t n, const char* one, const char* more, bool in_group
   return (in_groups ? grouped(n) : std::to_string(n)) + " " + (n == 1 ? one : more);
 }
 
-bool standard_output_written() {
-  errno = 0;
-  const bool flushed = std::fflush(stdout) == 0;
-  if (flushed && !std::ferror(stdout)) return true;
-  // The flush of what is left fails with the system's error (the C library keeps what a failed
-  // write did not take); where an earlier write failed and its bytes went, nothing tells why.
-  const int error = flushed ? 0 : errno;
-  std::fprintf(stderr, "morskale: standard output: %s\n",
-               error != 0 ? std::strerror(error) : "not all that was printed could be written");
-  return false;
-}
-
 const char* record_scope_line(record_scope scope) {
   return scope == record_scope::world
              ? "records: stations of every country (RECORDS=WORLD in MORSKALE.INI)"

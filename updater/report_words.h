@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console.h"  // standard_output_written, for the lines printed
 #include "settings.h"
 #include "shown_bytes.h"
 
@@ -17,12 +18,6 @@ std::string counted(uint64_t n, const char* one, const char* more, bool in_group
 
 // Exit status of --check and --dry-run when what they printed could not all be written.
 constexpr int kOutputNotWritten = 2;
-
-// Writes out what was printed on standard output. True when all of it reached it; otherwise
-// false, after a line on standard error in the system's words where it has them, such as
-//   morskale: standard output: No space left on device
-// ("not all that was printed could be written" where it has not).
-bool standard_output_written();
 
 // The line before the summary of --check and --dry-run, naming the stations a run makes records
 // for:
