@@ -68,7 +68,10 @@ int slot_holding_call_of(merge_state& m, std::string_view line) {
 std::string lookup_warning_line(long number, const lookup_problem& problem) {
   return "morskale: " + shown_name(channel_file_name(kLookupChannel)) + ":" +
          std::to_string(number) + ": " + problem.what + " (the run went through; morskale " +
-         (problem.sortable ? "--sort puts it right" : "--check lists every problem") + ")\n";
+         (problem.sortable ? "--sort puts it right"
+                           : "--check lists every problem; once each line is a record, "
+                             "morskale --sort puts the file right") +
+         ")\n";
 }
 
 // The first reading: notes the first line of every merged record's call, how many later lines

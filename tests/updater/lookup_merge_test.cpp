@@ -476,7 +476,8 @@ const night_case kNightCases[] = {
      {A0, C1, D2, E9},
      {C1, D2},
      "morskale: HLOOKUP.BB:2: not a lookup record: column 8 should be a blank (the run went "
-     "through; morskale --check lists every problem)\n",
+     "through; morskale --check lists every problem; once each line is a record, morskale "
+     "--sort puts the file right)\n",
      ""},
 };
 
