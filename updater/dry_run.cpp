@@ -13,10 +13,7 @@ scratch_files make_scratch_files() {
   if (r < 0) fail_system_on(-r, path[0] ? path : "the directory for temporary files");
   scratch_files scratch;
   scratch.directory = path;
-  // The run's own names, in the scratch directory.
-  for (Text* name : {&scratch.files.log, &scratch.files.new_lookup, &scratch.files.unread_lines})
-    *name = scratch.directory + "/" + *name;
-  scratch.files.dry_run = true;
+  scratch.files = files_in(scratch.directory);  // the run's own names, in that directory
   return scratch;
 }
 

@@ -50,6 +50,36 @@ bool take_record(intake_table& table, call_slots& places, Text record, heard_day
   return false;
 }
 
+// Reads the open harvest into `table` (take_in_harvest).
+void read_harvest(intake_table& table, const run_files& files, intake_counts& counts,
+                  record_scope scope) {
+  call_slots places;
+  const heard_day today = run_day();
+  while (!at_end(kHarvestChannel)) {
+    stop_if_interrupted();
+    Text line = read_line(kHarvestChannel);
+    refuse_lf_line(line, kHarvestChannel);
+    intake_line taken = intake_record_of(line, scope);
+    if (taken.reason != drop_reason::none) {
+      counts.dropped = counts.dropped + 1;
+      if (counts.listing) list_dropped_line(counts, std::move(line), taken.reason);
+      continue;
+    }
+    const heard_day day = is_ready_record(line) ? today : route_line_day(line, today);
+    if (take_record(table, places, std::move(taken.record), day)) {
+      counts.repeats = counts.repeats + 1;
+      continue;
+    }
+    if (table.count() > kIntakeTableSize - 1) {
+      if (!at_end(kHarvestChannel)) {
+        counts.left = keep_unread_lines(files, kHarvestChannel);
+        table.lines_left = true;
+      }
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 intake_line intake_record_of(const Text& line, record_scope scope) {
@@ -94,42 +124,24 @@ const Text& intake_table::empty_slot() {
 }
 
 void prepare_harvest(const run_files& files) {
-  if (!files.dry_run) remove_unread_lines_left_over(files);
-  if (open_station_file(files, "LOOKUP.IN", mode_append, kHarvestCreateChannel)) close_all();
+  make_harvest_file(files, kHarvestChannel);
 }
 
 void take_in_harvest(intake_table& table, const run_files& files, intake_counts& counts,
                      record_scope scope) {
   table = intake_table{};
+  const bool listing = counts.listing;
   counts = intake_counts{};
-  if (files.dry_run && !file_present("LOOKUP.IN")) return;  // a run creates it empty
+  counts.listing = listing;
+  if (!harvest_to_read(files)) return;
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
-  call_slots places;
-  const heard_day today = run_day();
-  while (!at_end(kHarvestChannel)) {
-    stop_if_interrupted();
-    Text line = read_line(kHarvestChannel);
-    refuse_lf_line(line, kHarvestChannel);
-    intake_line taken = intake_record_of(line, scope);
-    if (taken.reason != drop_reason::none) {
-      counts.dropped = counts.dropped + 1;
-      if (files.dry_run) list_dropped_line(counts, std::move(line), taken.reason);
-      continue;
-    }
-    const heard_day day = is_ready_record(line) ? today : route_line_day(line, today);
-    if (take_record(table, places, std::move(taken.record), day)) {
-      counts.repeats = counts.repeats + 1;
-      continue;
-    }
-    if (table.count() > kIntakeTableSize - 1) {
-      if (!at_end(kHarvestChannel)) {
-        counts.left = keep_unread_lines(files, kHarvestChannel);
-        table.lines_left = true;
-      }
-      break;
-    }
+  try {
+    read_harvest(table, files, counts, scope);
+  } catch (...) {
+    abandon_channel(kHarvestChannel);  // read only: nothing to write out
+    throw;
   }
-  close_all();
+  close_file(kHarvestChannel);
 }
 
 void order_intake_table(intake_table& table) {

@@ -35,6 +35,8 @@ struct intake_counts {
   long dropped = 0;  // lines that gave no record
   long repeats = 0;  // lines whose record's call the table held already: they replaced it
   long left = 0;     // lines it did not read, kept for the next run
+  // Set by the caller to have the dropped lines listed (a dry run); a run lists nothing.
+  bool listing = false;
   // A dry run's list of the lines that gave no record, as read, in harvest order, each with the
   // reason it was dropped: the first kDroppedLinesListed of each reason, so that a harvest of
   // any size takes the room of a run. A run lists nothing.
@@ -67,23 +69,22 @@ struct intake_line {
 };
 intake_line intake_record_of(const Text& line, record_scope scope = record_scope::usa);
 
-// Makes the station ready for the intake, as a run does first: deletes the unread lines an
-// earlier run may have left (`files.unread_lines`, "LOOKUP.TMP"; a crash may have left them,
-// and they are still in "LOOKUP.IN") and creates "LOOKUP.IN" empty when it is missing. A dry run
-// only opens "LOOKUP.IN" as a run would (see open_station_file).
+// Makes the station ready for the intake, as a run does first: creates "LOOKUP.IN" empty when it
+// is missing (make_harvest_file in run_files.h, on the intake's own channel, closed again).
 void prepare_harvest(const run_files& files);
 
 // Reads "LOOKUP.IN" into `table`, in harvest order: the record of every line that gives one
 // (intake_record_of, for the station's `scope`), with the day it was heard (route_line_day; a
 // ready record the run's day); the others are dropped and counted, and listed
-// for a dry run (the first kDroppedLinesListed of each reason; the rest counted by reason). The
-// table holds each call once: a record whose call it holds already takes that record's place
+// when `counts.listing` (the first kDroppedLinesListed of each reason; the rest counted by reason).
+// The table holds each call once: a record whose call it holds already takes that record's place
 // (the harvest is appended in order, so the later line is the newer) and is counted as a repeat.
 // Stops after the 500th call; the lines it did not read are copied, as read, to
 // `files.unread_lines` (a run's "LOOKUP.TMP", which the rotation puts in the place of "LOOKUP.IN"),
 // brought to stable storage and counted. A line holding an LF fails with "Bad file mode" (the
 // copy's channel is then closed without writing out). A dry run without "LOOKUP.IN" reads what a
-// run would find, an empty harvest.
+// run would find, an empty harvest (harvest_to_read). The intake's channels are closed when it
+// ends, and when it fails.
 void take_in_harvest(intake_table& table, const run_files& files, intake_counts& counts,
                      record_scope scope = record_scope::usa);
 

@@ -209,8 +209,9 @@ int check_lookup_file() {
     c.name = reading = look_up_name(reading).spelling;
     open_file("HLOOKUP.BB", mode_input, kLookupChannel);
     check_lines(c);
-    close_all();
+    close_file(kLookupChannel);
   } catch (const Failure& failure) {
+    abandon_channel(kLookupChannel);
     std::fflush(stdout);
     // Entering the message directory, and a missing lookup file, get a run's own line: the
     // directory as MORSKALE.INI gives it; the file in the system's words, with what to do.

@@ -201,9 +201,9 @@ bool line_passes(std::string_view line, const void* context) {
   return true;
 }
 
-// Opens the merge's three files on their channels, in this order; a dry run opens the station's
-// first, as a run would.
-void open_merge_files(const run_files& files) {
+// Opens the merge's three files on their channels, in this order; a dry run first looks at the
+// station's, in the same order, as a run would open them (look_as_a_run_opens).
+void open_merge_files(const run_files& files, merge_counts& counts) {
   const Text lookup = "HLOOKUP.BB";
   const run_files station;
   struct merge_file {
@@ -218,9 +218,8 @@ void open_merge_files(const run_files& files) {
       {station.new_lookup, files.new_lookup, mode_output, kNewLookupChannel},
   };
   try {
-    if (files.dry_run)
-      for (const merge_file& f : opened)
-        open_station_file(files, f.station_name, f.mode, f.channel);
+    for (const merge_file& f : opened)
+      look_as_a_run_opens(files, f.station_name, f.mode, f.channel);
     for (const merge_file& f : opened) open_file(f.name, f.mode, f.channel);
   } catch (const Failure& f) {
     // Only the lookup file is opened for input, so only it can be missing: that failure is
@@ -228,14 +227,18 @@ void open_merge_files(const run_files& files) {
     if (f.number == kFileNotFound) fail_lookup_file_missing(f);
     throw;
   }
+  counts.new_lookup_made = true;
 }
 
-}  // namespace
+// Closes the merge's three channels without writing out: after a failure the log goes back to
+// what the run found and the new lookup file goes (morskale.cpp), so nothing they hold is kept.
+void abandon_merge_files() {
+  for (const int channel : {kLogChannel, kLookupChannel, kNewLookupChannel})
+    abandon_channel(channel);
+}
 
-void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts) {
-  merge_state m{table, counts, {}, {}, 0, 0, {}, 0, 0, 0};
-  list_calls(m);
-  open_merge_files(files);
+// The merge once its files are open: the first reading, then the second, which writes.
+void merge_into_new_lookup_file(merge_state& m) {
   learn_lookup_file(m);
   stop_if_interrupted();
   close_file(kLookupChannel);
@@ -265,15 +268,39 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
     if (!place_of(m, slot).placed) take(m, slot, nullptr);
 }
 
-void finish_merge(const run_files& files) {
-  if (files.dry_run) {
-    for (int channel : {kLogChannel, kLookupChannel, kNewLookupChannel}) abandon_channel(channel);
-    return;
+}  // namespace
+
+void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts) {
+  merge_state m{table, counts, {}, {}, 0, 0, {}, 0, 0, 0};
+  list_calls(m);
+  try {
+    open_merge_files(files, counts);
+    merge_into_new_lookup_file(m);
+  } catch (...) {
+    abandon_merge_files();
+    throw;
   }
-  sync_file(kNewLookupChannel);
-  sync_file(kLogChannel);
+}
+
+void finish_merge(const run_files& files) {
+  try {
+    sync_written_file(files, kNewLookupChannel);
+    sync_written_file(files, kLogChannel);
+  } catch (...) {
+    abandon_merge_files();
+    throw;
+  }
   // A log this run created must keep its name through a power cut that keeps the new lookup
   // file: the rotation syncs the directory once the backup is in place, before the new lookup
-  // file takes the old one's place, and that brings the log's entry to the disk too.
-  close_all();
+  // file takes the old one's place, and that brings the log's entry to the disk too. The log
+  // closes first and the new lookup file last; each is closed even when another's close fails.
+  Failure first{0, 0};
+  for (const int channel : {kLogChannel, kLookupChannel, kNewLookupChannel}) {
+    try {
+      close_written_file(files, channel);
+    } catch (const Failure& f) {
+      if (!first.number) first = f;
+    }
+  }
+  if (first.number) throw first;
 }

@@ -15,6 +15,8 @@ struct merge_counts {
   long equal = 0;    // found equal to a line, so not written on its own
   // Set by the caller to have `logged` filled (a dry run); a run lists nothing.
   bool listing = false;
+  // Set once the merge has opened the new lookup file, which a failed run then deletes.
+  bool new_lookup_made = false;
   // The records appended to the log, in that order, and for a changed one the line it replaced;
   // among them, where the merge met them, the lines of the lookup file left out because they
   // repeat the call of an earlier line that a record took or kept.
@@ -46,12 +48,13 @@ struct merge_counts {
 // Every record written is also appended to the log (a run's "NEWADR.IN", `files.log`, created
 // when missing). Counts into `counts`, which the caller starts fresh. A lookup-file line holding
 // an LF, or a Ctrl-Z with more than line ends after it, fails with "Bad file mode" in the first
-// reading, before anything is written. A dry run first opens the station's log, lookup file and
-// new lookup file as a run would (see open_station_file), then its own. The files stay open for
-// finish_merge; a failure leaves them to the frame.
+// reading, before anything is written. A dry run first looks at the station's log, lookup file
+// and new lookup file as a run would open them (look_as_a_run_opens), then opens its own. The
+// files stay open for finish_merge; a failure closes them without writing out.
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts);
 
 // Ends the merge: brings the new lookup file and the log to stable storage and closes the three
-// files; the rotation can begin (its sync of the directory brings a new log's name to the disk). A
-// dry run's scratch files are closed without a byte more written out.
+// files (each closed, then the first failure raised); the rotation can begin (its sync of the
+// directory brings a new log's name to the disk). A dry run's scratch files are closed without a
+// byte more written out. A failed sync closes the three without writing out.
 void finish_merge(const run_files& files);

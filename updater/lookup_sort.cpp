@@ -189,6 +189,7 @@ void put_sorted_file_in_place(const sorted_file& s) {
     put_new_lookup_file_in_place(files, replaced, false);
   } catch (...) {
     // Cleans up and rethrows: a new lookup file that did not take its place goes.
+    abandon_channel(kNewLookupChannel);
     if (!replaced) discard_new_lookup_file(files);
     throw;
   }

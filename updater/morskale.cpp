@@ -118,15 +118,15 @@ struct merge_outcome {
   std::optional<kept_file_end> log_before;
 };
 
-// The run from the intake to the end of the merge, writing `files`. A dry run's steps leave the
-// station's files as they are (see run_files.h), and its merge lists what it logs.
+// The run from the checks to the end of the merge, writing `files` (the station's, or a dry
+// run's scratch files: run_files.h); the caller asks for the lists a dry run prints.
 void take_in_and_merge(merge_outcome& m, const run_files& files, record_scope scope) {
   at_statement(st_check_lookup_files);
   stop_if_interrupted();
   check_lookup_files_replaceable();
   at_statement(st_take_in_harvest);
   refuse_empty_lookup_file_beside_backup();
-  if (!files.dry_run) remove_crash_leftovers(files);
+  remove_crash_leftovers(files);
   prepare_harvest(files);
   take_in_harvest(m.table, files, m.intake, scope);
   at_statement(st_order);
@@ -134,19 +134,17 @@ void take_in_and_merge(merge_outcome& m, const run_files& files, record_scope sc
   order_intake_table(m.table);
   at_statement(st_merge);
   stop_if_interrupted();
-  m.merge.listing = files.dry_run;
-  if (!files.dry_run) m.log_before = keep_file_end(files.log);
+  m.log_before = keep_log_end(files);
   merge_lookup_file(m.table, files, m.merge);
 }
 
 // After a failure that left the lookup file as it was, the log goes back to what the run found
 // (absent, if it was), on stable storage before the report: its lines would tell of changes
-// that were never made, and the next run logs them again. The log's channel is closed first
-// without writing out (before the merge, channel 1 is the harvest's, read only, which loses
-// nothing). Should the log not go back, the run's own failure is still the one reported.
+// that were never made, and the next run logs them again. The merge has closed the log's
+// channel without writing out. Should the log not go back, the run's own failure is still the
+// one reported.
 void put_back_log(const run_files& files, const kept_file_end& log_before) {
   try {
-    abandon_channel(kLogChannel);
     put_back_file_end(files.log, log_before, files.log_rewrite);
   } catch (...) {
     // The run has failed already; the log may then keep the failed run's lines.
@@ -195,7 +193,7 @@ void update_lookup_file() {
     // unread ones goes. Until the new lookup file has taken its place, the log goes back too,
     // and the new lookup file this run made goes.
     if (m.log_before && !lookup_file_replaced) put_back_log(files, *m.log_before);
-    if (!lookup_file_replaced && (merged || !channel_file_name(kNewLookupChannel).empty()))
+    if (!lookup_file_replaced && (merged || m.merge.new_lookup_made))
       discard_new_lookup_file(files);
     discard_unread_lines(files);
     throw;
@@ -215,21 +213,21 @@ int dry_run_update() {
   const settings dirs = enter_message_directory();
   scratch_files scratch;
   merge_outcome m;
+  m.intake.listing = true;
+  m.merge.listing = true;
   try {
     scratch = make_scratch_files();
     take_in_and_merge(m, scratch.files, dirs.records);
     finish_merge(scratch.files);
     warn_of_lookup_problem(m.merge);
   } catch (const Failure& failure) {
-    // Cleans up and rethrows, where a run would fail too.
-    abandon_all_channels();  // the station's are open for input only
+    // Cleans up (each step has closed its channels) and rethrows, where a run would fail too.
     remove_scratch_files(scratch);
     if (!failed_on_scratch(scratch, failure)) throw;  // a run would fail here too
     report_scratch_failure(failure);
     return kDryRunScratchFailed;
   } catch (...) {
     // Out of memory: cleans up and rethrows.
-    abandon_all_channels();
     remove_scratch_files(scratch);
     throw;
   }

@@ -12,7 +12,6 @@
 #include "name_index.h"
 #include "text.h"
 #include "unread_lines.h"
-#include "update_channels.h"
 
 namespace {
 
@@ -133,13 +132,7 @@ void check_lookup_files_replaceable(bool with_harvest) {
   }
 }
 
-void remove_crash_leftovers(const run_files& files) {
-  remove_file_if_present(files.new_backup);
-  remove_file_if_present(files.log_rewrite);
-}
-
 void discard_new_lookup_file(const run_files& files) {
-  abandon_channel(kNewLookupChannel);
   try {
     if (file_present("HLOOKUP.BB")) remove_file_if_present(files.new_lookup);
   } catch (const Failure&) {

@@ -35,12 +35,8 @@
 // `with_harvest` false.
 void check_lookup_files_replaceable(bool with_harvest = true);
 
-// Deletes the backup in the making ("HLOOKUP.TMP") and the log written afresh ("NEWADR.TMP")
-// that a crash left; a run calls it before it writes anything. Raises the system's failure.
-void remove_crash_leftovers(const run_files& files);
-
-// Deletes the new lookup file ("HLOOKUP.NEW") that a failed run made, closing its channel first
-// without writing it out, unless no "HLOOKUP.BB" is there: then it is the whole new lookup file
+// Deletes the new lookup file ("HLOOKUP.NEW") that a failed run made, once its channel is closed,
+// unless no "HLOOKUP.BB" is there: then it is the whole new lookup file
 // for the sysop to rename (a file system without an atomic replace). A failure to delete it is
 // left to the next run, which makes it afresh.
 void discard_new_lookup_file(const run_files& files);
