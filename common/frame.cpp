@@ -175,7 +175,7 @@ int run_program(const program& p, int argc, const char* const* argv) {
   }
   std::string options;
   for (const argument_mode* m = p.argument_modes; m && m->option; ++m)
-    options = options + " | " + m->option + " " + m->argument;
+    options.append(" | ").append(m->option).append(" ").append(m->argument);
   std::fprintf(stderr, "usage: %s [--help | --version%s%s%s%s]  (a run takes no arguments)\n",
                p.executable, p.check ? " | --check" : "", p.dry_run ? " | --dry-run" : "",
                p.sort ? " | --sort" : "", options.c_str());

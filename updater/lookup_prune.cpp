@@ -142,6 +142,43 @@ void print_pruned(const prune_plan& plan, const quiet_since& q) {
               shown_name(look_up_name("HLOOKUP.OLD").spelling).c_str());
 }
 
+// A prune that would remove nothing, or every record: its new files go, it says so, and it
+// returns its exit status (0 for nothing to prune, 1 for a file it would empty).
+int end_prune_unmade(const run_files& files, const prune_plan& plan, const quiet_since& q) {
+  abandon_all_channels();
+  remove_file_if_present(files.new_lookup);
+  remove_file_if_present(kNewHeardFileName);
+  if (plan.pruned.empty()) {
+    std::printf("%s: %s, none unheard in %ld days: nothing to prune\n",
+                shown_name(plan.name).c_str(),
+                counted(static_cast<uint64_t>(plan.lines), "line", "lines", true).c_str(), q.days);
+    return 0;
+  }
+  std::printf(
+      "%s not pruned: no record heard in %ld days, and it would be empty; nothing was "
+      "changed\n",
+      shown_name(plan.name).c_str(), q.days);
+  return 1;
+}
+
+// After a failed prune: until the new lookup file is in place, the removed lines go from the log
+// again, and the new files go.
+void undo_prune(const run_files& files, bool replaced,
+                const std::optional<kept_file_end>& log_before) {
+  abandon_all_channels();
+  if (!replaced) {
+    if (log_before) {
+      try {
+        put_back_file_end(kPrunedLog, *log_before, kPrunedLogRewrite);
+      } catch (...) {
+        // The prune has failed already; the log may keep the lines of a prune not made.
+      }
+    }
+    discard_new_lookup_file(files);
+  }
+  discard_new_heard_file();
+}
+
 // The prune from its reading to the new files in place; returns its exit status.
 int prune_and_put_in_place(const quiet_since& q) {
   const run_files files;
@@ -158,22 +195,7 @@ int prune_and_put_in_place(const quiet_since& q) {
     heard_entries entries(look, false);
     open_prune_files(files);
     write_kept_lines(plan, q, entries, run_day());
-    if (plan.pruned.empty() || plan.kept_records == 0) {
-      abandon_all_channels();
-      remove_file_if_present(files.new_lookup);
-      remove_file_if_present(kNewHeardFileName);
-      if (plan.pruned.empty()) {
-        std::printf(
-            "%s: %s, none unheard in %ld days: nothing to prune\n", shown_name(plan.name).c_str(),
-            counted(static_cast<uint64_t>(plan.lines), "line", "lines", true).c_str(), q.days);
-        return 0;
-      }
-      std::printf(
-          "%s not pruned: no record heard in %ld days, and it would be empty; nothing was "
-          "changed\n",
-          shown_name(plan.name).c_str(), q.days);
-      return 1;
-    }
+    if (plan.pruned.empty() || plan.kept_records == 0) return end_prune_unmade(files, plan, q);
     sync_file(kNewLookupChannel);
     sync_file(kNewHeardChannel);
     close_all();
@@ -182,20 +204,8 @@ int prune_and_put_in_place(const quiet_since& q) {
     stop_if_interrupted();
     put_new_lookup_file_in_place(files, replaced, false);
   } catch (...) {
-    // Cleans up and rethrows: until the new lookup file is in place, the removed lines go from
-    // the log again, and the new files go.
-    abandon_all_channels();
-    if (!replaced) {
-      if (log_before) {
-        try {
-          put_back_file_end(kPrunedLog, *log_before, kPrunedLogRewrite);
-        } catch (...) {
-          // The prune has failed already; the log may keep the lines of a prune not made.
-        }
-      }
-      discard_new_lookup_file(files);
-    }
-    discard_new_heard_file();
+    // Cleans up and rethrows.
+    undo_prune(files, replaced, log_before);
     throw;
   }
   put_new_heard_file_in_place();

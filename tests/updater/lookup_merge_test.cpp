@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "core_state.h"
 #include "harvest_intake.h"
+#include "name_index.h"
 #include "update_channels.h"
 #include "update_station.h"
 #include "work_dir.h"
@@ -186,6 +189,51 @@ TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndFinishClosesThem) {
   EXPECT_EQ(counts.logged[0].replaced, A0);
   EXPECT_FALSE(counts.logged[1].changed);
   EXPECT_EQ(counts.logged[1].slot, 2);
+}
+
+// A merge that fails closes its three channels itself, without writing out what they hold (the
+// failed run puts the log back and deletes the new lookup file), and says whether it had made
+// the new lookup file; the intake's channel is closed when the intake fails too.
+TEST_F(MergeAlone, AFailedMergeOrIntakeClosesItsOwnChannels) {
+  struct failed_case {
+    const char* what;
+    void (*build)(const std::string& dir);
+    int failure;
+    bool new_lookup_made;
+  };
+  const failed_case cases[] = {
+      {"a lookup-file line holding an LF",
+       [](const std::string& dir) { write_file(dir + "/HLOOKUP.BB", crlf({A0}) + "x\ny\r\n"); },
+       kBadFileMode, true},
+      {"no lookup file", [](const std::string&) {}, kFileNotFound, false},
+      {"a log that is a directory",
+       [](const std::string& dir) {
+         write_file(dir + "/HLOOKUP.BB", crlf({A0}));
+         make_dir(dir + "/NEWADR.IN");
+       },
+       kPathFileAccessError, false},
+  };
+  for (const auto& c : cases) {
+    reset_core_state();
+    for (const char* name : {"HLOOKUP.BB", "HLOOKUP.NEW", "NEWADR.IN"})
+      std::filesystem::remove_all(dir_ / name);
+    c.build(dir_.path);
+    forget_directory_listing();
+    intake_table table;
+    table.records = {C1};
+    merge_counts counts;
+    EXPECT_EQ(failure_of([&] { merge_lookup_file(table, run_files{}, counts); }), c.failure)
+        << c.what;
+    for (int channel : {kLogChannel, kLookupChannel, kNewLookupChannel})
+      EXPECT_EQ(channel_file_name(channel), "") << c.what << ", channel " << channel;
+    EXPECT_EQ(counts.new_lookup_made, c.new_lookup_made) << c.what;
+  }
+  reset_core_state();
+  put("LOOKUP.IN", crlf({B0}) + "x\ny\r\n");
+  intake_table table;
+  intake_counts counts;
+  EXPECT_EQ(failure_of([&] { take_in_harvest(table, run_files{}, counts); }), kBadFileMode);
+  EXPECT_EQ(channel_file_name(kHarvestChannel), "");
 }
 
 // Every record is counted once, in the loop over the lines and in the tail alike, and the list
