@@ -55,7 +55,7 @@ std::string date_text(heard_day day) {
   const long d = day_of_year - (153 * m + 2) / 5 + 1;
   const long month = m < 10 ? m + 3 : m - 9;
   const long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  char text[32];
+  char text[64];  // room for any three longs, so that no compiler sees a cut
   std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld", year, month, d);
   return text;
 }
