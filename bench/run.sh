@@ -114,9 +114,21 @@ for n in 10k:10000 100k:100000; do
 done
 "${gen[@]}" lookup "$seed/l1m" --records 1000000 --harvest 500
 "${gen[@]}" lookup "$seed/l100k" --records 100000 --harvest 500
-mkdir -p "$st/l1m" "$st/l100k"
+# The 1,000,000 records again, with a heard file: an entry of each call, in the file's order.
+mkdir -p "$seed/lh1m"
+cp "$seed/l1m/HLOOKUP.BB" "$seed/l1m/LOOKUP.IN" "$seed/lh1m/"
+python3 - "$seed/lh1m" <<'PY'
+import sys
+d = sys.argv[1]
+with open(d + "/HLOOKUP.BB", "rb") as f, open(d + "/HEARD.DAT", "wb") as out:
+    for line in f.read().split(b"\r\n"):
+        call = line[:7] if len(line) > 6 and line[6:7] not in (b" ", b".") else line[:6]
+        if call.strip():
+            out.write(call.ljust(7) + b" 2025-01-01 2026-06-30\r\n")
+PY
+mkdir -p "$st/l1m" "$st/l100k" "$st/lh1m"
 
-for s in worst m50k m50k-lower m5k mgap mgap-100k c10k p10k c100k p100k l1m l100k; do
+for s in worst m50k m50k-lower m5k mgap mgap-100k c10k p10k c100k p100k l1m l100k lh1m; do
   mkdir -p "$homes/$s"
   printf 'MSGDIR=%s\r\nHOMEDIR=%s\r\n' "$st/$s" "$homes/$s" >"$homes/$s/MORSKALE.INI"
 done
@@ -130,6 +142,7 @@ reset_station() {
     l*)
       rm -f "$d"/*
       cp "$seed/$s/HLOOKUP.BB" "$seed/$s/LOOKUP.IN" "$d/"
+      [[ -e "$seed/$s/HEARD.DAT" ]] && cp "$seed/$s/HEARD.DAT" "$d/"
       ;;
   esac
   sync
@@ -160,7 +173,12 @@ run_once() {
     m50k:listed) line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 listed) ;;
     m50k-lower:listed)
       line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 lower listed) ;;
+    lh*:floor)  # the durable copy of both files
+      line=$("${m[@]}" -- /bin/sh -c "'$bin/floor_copy' '$st/$s' HLOOKUP.BB HLOOKUP.NEW &&
+        '$bin/floor_copy' '$st/$s' HEARD.DAT HEARD.NEW") ;;
     l*:floor) line=$("${m[@]}" -- "$bin/floor_copy" "$st/$s" HLOOKUP.BB HLOOKUP.NEW) ;;
+    l*:find) line=$("${m[@]}" -C "$homes/$s" -- "$morskale" --find "?6ABC") ;;
+    l*:grep) line=$("${m[@]}" -C "$st/$s" -- "$(command -v grep)" -i "^.6ABC" HLOOKUP.BB) ;;
     l*:cp) line=$("${m[@]}" -C "$st/$s" -- /bin/cp HLOOKUP.BB HLOOKUP.CPY) ;;
     l*:check) line=$("${m[@]}" -C "$homes/$s" -- "$morskale" --check) ;;
     l*:wc) line=$("${m[@]}" -C "$st/$s" -- "$(command -v wc)" -l HLOOKUP.BB) ;;
@@ -174,7 +192,10 @@ run_once() {
   if [[ $kind == check ]]; then  # its summary is its result, not a note
     outcome[$s:check]="$(tail -n 1 "$out"), exit status $(field "$line" status)"
   fi
-  [[ $kind == check || $kind == wc ]] && : >"$out"
+  if [[ $kind == find ]]; then
+    outcome[$s:find]="$(tail -n 1 "$out"), exit status $(field "$line" status)"
+  fi
+  [[ $kind == check || $kind == wc || $kind == find || $kind == grep ]] && : >"$out"
   local code
   code=$(field "$line" status)
   if [[ $code != 0 && -z "${shown_status[$s:$kind]:-}" ]]; then
@@ -320,6 +341,21 @@ run_morskale_case() {
 
 run_morskale_case "morskale 1: 500 into 1,000,000" l1m 2
 run_morskale_case "morskale 2: 500 into 100,000" l100k 2
+run_morskale_case "morskale 3: 1,000,000 + HEARD.DAT" lh1m 2
+
+# morskale --find reads the lookup file and its heard file once; its floor is grep over the
+# lookup file alone, for the same calls. Target: a few times grep.
+run_find_case() {
+  local label=$1 s=$2 r
+  log "measuring: $label"
+  measure_case "$s" find grep
+  r=$(ratio "${wall[find]}" "${wall[grep]}")
+  add_row "$row_format" "$label" "$(secs "${wall[find]}")" "$(secs "${wall[grep]}")" "$r" \
+    "$(verdict "$r" '<=' 4)" "$(printf '%.3f' "${user[find]}")" "$(printf '%.3f' "${sys[find]}")" \
+    "$(mib "${rss[find]}") MiB" "$(verdict "$(mib "${rss[find]}")" '<' 8)"
+  outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s:find]}")")
+}
+run_find_case "morskale --find ?6ABC: 1,000,000" lh1m
 
 # morskale --check reads the lookup file once and writes nothing; its floor is wc -l, which
 # reads the file in blocks and counts its line ends. No time target; memory as for a run.
@@ -409,7 +445,7 @@ printf '%-34s %s\n' "morskale memory, 100k vs 1M" \
 printf '%-34s %s\n' "--check memory, 100k vs 1M" \
   "100,000: $(mib "${check_rss[l100k]}") MiB, 1,000,000: $(mib "${check_rss[l1m]}") MiB, difference $(mib "$check_spread") MiB $(verdict "$(mib "$check_spread")" '<=' 1) (target <= 1 MiB)"
 echo "targets: talviren ratio <= 1.5 (no message: < 1; crafted names: <= 2 x plain names)," \
-  "morskale ratio <= 2 (1,000,000 and 100,000 records) (--check: none, floor wc -l; run lock: none, floor the same run alone);" \
+  "morskale ratio <= 2 (1,000,000 and 100,000 records; with HEARD.DAT the floor copies both files) (--check: none, floor wc -l; --find: <= 4, floor grep; run lock: none, floor the same run alone);" \
   "peak RSS < 8 MiB"
 
 # --- system calls ----------------------------------------------------------------------------
