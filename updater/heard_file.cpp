@@ -17,6 +17,25 @@ constexpr std::string_view kKeepWord = " keep";
 // Call, blank, date, blank, date.
 constexpr size_t kHeardLineLength = kHeardCallLength + 1 + 10 + 1 + 10;
 
+// The day of a date text as day_of_date_text reads it. The entries of a heard file mostly share
+// their dates, so the last text of each of the two columns is kept with its day.
+std::optional<heard_day> day_in_column(std::string_view text, int column) {
+  struct known_date {
+    char text[10] = {};
+    std::optional<heard_day> day;
+  };
+  static known_date known[2];
+  known_date& k = known[column];
+  if (k.day && text.size() == sizeof k.text && text == std::string_view(k.text, sizeof k.text))
+    return k.day;
+  const std::optional<heard_day> day = day_of_date_text(text);
+  if (day && text.size() == sizeof k.text) {
+    text.copy(k.text, sizeof k.text);
+    k.day = day;
+  }
+  return day;
+}
+
 bool is_keep_word(std::string_view t) {
   if (t.size() != kKeepWord.size()) return false;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -69,8 +88,8 @@ bool read_heard_line(std::string_view line, heard_entry& entry) {
   if (line.size() != kHeardLineLength && line.size() != kHeardLineLength + kKeepWord.size())
     return false;
   if (line[kHeardCallLength] != ' ' || line[kHeardCallLength + 11] != ' ') return false;
-  const std::optional<heard_day> first = day_of_date_text(line.substr(kHeardCallLength + 1, 10));
-  const std::optional<heard_day> last = day_of_date_text(line.substr(kHeardCallLength + 12, 10));
+  const std::optional<heard_day> first = day_in_column(line.substr(kHeardCallLength + 1, 10), 0);
+  const std::optional<heard_day> last = day_in_column(line.substr(kHeardCallLength + 12, 10), 1);
   if (!first || !last) return false;
   const std::string_view rest = line.substr(kHeardLineLength);
   if (!rest.empty() && !is_keep_word(rest)) return false;
@@ -139,7 +158,6 @@ heard_entries::heard_entries(const heard_file_look& look, bool whole) : whole_(w
 }
 
 void heard_entries::fill_window() {
-  Text scratch;
   heard_entry entry;
   while (open_ && window_.size() < kHeardWindow) {
     if (at_end(kHeardChannel)) {
@@ -147,7 +165,7 @@ void heard_entries::fill_window() {
       open_ = false;
       return;
     }
-    if (!read_heard_line(read_line_view(kHeardChannel, scratch), entry)) continue;
+    if (!read_heard_line(read_line_view(kHeardChannel, scratch_), entry)) continue;
     place_.emplace(entry.call, first_place_ + static_cast<long>(window_.size()));
     window_.push_back(entry);
   }
@@ -159,6 +177,24 @@ std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
     if (found == all_.end()) return std::nullopt;
     matched_ = matched_ + 1;
     return found->second;
+  }
+  // In step, the next entry is the line's own: taken as it is read, with nothing held.
+  if (window_.empty() && open_) {
+    if (at_end(kHeardChannel)) {
+      close_file(kHeardChannel);
+      open_ = false;
+      return std::nullopt;
+    }
+    heard_entry next;
+    if (read_heard_line(read_line_view(kHeardChannel, scratch_), next)) {
+      if (next.call == call) {
+        first_place_ = first_place_ + 1;
+        matched_ = matched_ + 1;
+        return next;
+      }
+      place_.emplace(next.call, first_place_);
+      window_.push_back(std::move(next));
+    }
   }
   fill_window();
   const auto found = place_.find(call);

@@ -86,6 +86,7 @@ class heard_entries {
   std::unordered_map<std::string, long> place_;       // a call's first entry in the window
   long first_place_ = 0;                              // the number of window_.front()
   long matched_ = 0;
+  std::string scratch_;  // for lines read past the channel's buffer
 };
 
 // The calls a run heard, each with the latest day it was heard (heard_call_of its record).
