@@ -137,6 +137,10 @@ void take_in_harvest(intake_table& table, const run_files& files, intake_counts&
   open_file("LOOKUP.IN", mode_input, kHarvestChannel);
   try {
     read_harvest(table, files, counts, scope);
+    // Lines after a Ctrl-Z would be lost when the harvest is removed: the run stops first.
+    if (const data_end end = data_end_of(kHarvestChannel); data_after_end_mark(end))
+      fail_on_data_after_end_mark(kHarvestChannel, end,
+                                  counts.dropped + counts.repeats + table.count() + counts.left);
   } catch (...) {
     abandon_channel(kHarvestChannel);  // read only: nothing to write out
     throw;

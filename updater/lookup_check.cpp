@@ -31,6 +31,18 @@ void report(check& c, uint64_t line, const std::string& what) {
   c.problems = c.problems + 1;
 }
 
+// An empty lookup file beside a backup that holds records, which a run refuses: a problem, in a
+// run's words, "HLOOKUP.BB: empty, while HLOOKUP.OLD is the last lookup file: cp ...".
+void check_empty_file_beside_backup(check& c) {
+  try {
+    refuse_empty_lookup_file_beside_backup();
+  } catch (const Failure& refused) {
+    if (refused.number != kInputPastEndOfFile) throw;
+    std::printf("%s: %s\n", shown_name(c.name).c_str(), shown(refused.words).c_str());
+    c.problems = c.problems + 1;
+  }
+}
+
 // A key or a call for a report, in double quotes, with control bytes shown as <XX>.
 std::string quoted(std::string_view t) {
   return "\"" + shown(t) + "\"";
@@ -210,6 +222,7 @@ int check_lookup_file() {
     open_file("HLOOKUP.BB", mode_input, kLookupChannel);
     check_lines(c);
     close_file(kLookupChannel);
+    check_empty_file_beside_backup(c);
   } catch (const Failure& failure) {
     abandon_channel(kLookupChannel);
     std::fflush(stdout);

@@ -63,6 +63,44 @@ TEST(Intake, AFullIntakeKeepsTheUnreadLinesForTheNextRun) {
   EXPECT_FALSE(file_exists(s.msg("LOOKUP.IN")));
 }
 
+// A Ctrl-Z with lines after it: a run would read to the Ctrl-Z and remove the harvest with the
+// lines after it, so it stops before it writes anything, naming the line; one at the end, with
+// only line ends after it, is the file's end mark. Either way no harvested line is lost.
+TEST(Intake, LinesAfterACtrlZAreNeverLost) {
+  struct ctrl_z_case {
+    const char* name;
+    int lines_before;  // route lines before the Ctrl-Z
+    std::string after;
+    int status;
+    const char* err;
+  };
+  const ctrl_z_case cases[] = {
+      {"lines after it", 2, "\x1a" + crlf(numbered_records(3, 7, ".TX.USA.NA")), 1,
+       "morskale: LOOKUP.IN: line 3: a Ctrl-Z before the end of the file\n"},
+      {"lines after it, in a full intake", 520, "\x1a" + crlf(numbered_records(3, 7, ".TX.USA.NA")),
+       1, "morskale: LOOKUP.IN: line 521: a Ctrl-Z before the end of the file\n"},
+      {"the end mark", 2, "\x1a\r\n", 0, ""},
+  };
+  for (const ctrl_z_case& c : cases) {
+    update_station s;
+    s.lookup({});
+    const std::string harvest = crlf(numbered_records(c.lines_before, 5, ".CA.USA.NA")) + c.after;
+    write_file(s.msg("LOOKUP.IN"), harvest);
+    const process_result r = s.run();
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_TRUE(r.err.ends_with(c.err)) << c.name << ": " << visible(r.err);
+    if (c.status != 0) {
+      EXPECT_EQ(s.file("LOOKUP.IN"), harvest) << c.name;
+      EXPECT_EQ(s.file("HLOOKUP.BB"), "") << c.name;
+      EXPECT_FALSE(file_exists(s.msg("NEWADR.IN"))) << c.name;
+      EXPECT_FALSE(file_exists(s.msg("LOOKUP.TMP"))) << c.name;
+    } else {
+      EXPECT_EQ(s.file("HLOOKUP.BB"), crlf(numbered_records(c.lines_before, 5, ".CA.USA.NA")))
+          << c.name;
+    }
+  }
+}
+
 // A copy of unread lines that a crash left, in either spelling, goes at the start of the next
 // run: its lines are still in LOOKUP.IN, and the run keeps no copy but its own.
 TEST(Intake, AStaleCopyOfUnreadLinesGoes) {

@@ -168,6 +168,42 @@ TEST(Check, ProblemKinds) {
   }
 }
 
+// An empty lookup file beside a backup that holds records is one a run refuses: the check says
+// so in the run's words, as a problem; beside an empty backup, or none, it is a new station's.
+TEST(Check, AnEmptyFileBesideAFullBackupIsAProblem) {
+  const std::string refused = std::string(
+                                  "HLOOKUP.BB: empty, while HLOOKUP.OLD is the last lookup "
+                                  "file: ") +
+                              console_copy_command() +
+                              " HLOOKUP.OLD HLOOKUP.BB to go on from it, or delete HLOOKUP.OLD to "
+                              "start anew";
+  struct empty_case {
+    const char* name;
+    std::string lookup;
+    const char* backup;  // nullptr: none
+    std::vector<std::string> out;
+    int status;
+  };
+  const empty_case cases[] = {
+      {"beside a backup with records", "", "R", {refused, "HLOOKUP.BB: 0 lines, 1 problem"}, 1},
+      {"only a line end, beside a backup with records",
+       "\r\n",
+       "R",
+       {"HLOOKUP.BB:1: empty line", refused, "HLOOKUP.BB: 1 line, 2 problems"},
+       1},
+      {"beside an empty backup", "", "", {"HLOOKUP.BB: 0 lines, 0 problems"}, 0},
+      {"without a backup", "", nullptr, {"HLOOKUP.BB: 0 lines, 0 problems"}, 0},
+  };
+  for (const empty_case& c : cases) {
+    station s;
+    write_file(s.msg("HLOOKUP.BB"), c.lookup);
+    if (c.backup) write_file(s.msg("HLOOKUP.OLD"), *c.backup ? crlf({A0, C1}) : "");
+    process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, joined(c.out)) << c.name;
+  }
+}
+
 // A stretch of one key with more wide call fields than the check's table holds: the check still
 // ends, finds the repeat of a call from the stretch's start, and takes no other call for one.
 TEST(Check, MoreWideCallsOfOneKeyThanItsTableHolds) {
