@@ -1,7 +1,5 @@
 #include "heard_date.h"
 
-#include <cstdio>
-
 #include "file_system.h"
 
 namespace {
@@ -27,6 +25,14 @@ int number_of_digits(std::string_view digits) {
 
 constexpr long long kSecondsPerDay = 86400;
 
+// `n` (0 or more) in its last `width` decimal digits, with leading zeros.
+void put_digits(long n, char* out, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + n % 10);
+    n = n / 10;
+  }
+}
+
 }  // namespace
 
 bool calendar_date_valid(int year, int month, int day) {
@@ -43,7 +49,7 @@ heard_day day_of_date(int year, int month, int day) {
   return era * 146097 + day_of_era - 719468;
 }
 
-std::string date_text(heard_day day) {
+void put_date_text(heard_day day, char* text) {
   // The calendar date of a day, the inverse of day_of_date.
   const long z = day + 719468;
   const long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -55,9 +61,17 @@ std::string date_text(heard_day day) {
   const long d = day_of_year - (153 * m + 2) / 5 + 1;
   const long month = m < 10 ? m + 3 : m - 9;
   const long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  char text[64];  // room for any three longs, so that no compiler sees a cut
-  std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld", year, month, d);
-  return text;
+  put_digits(year, text, 4);
+  text[4] = '-';
+  put_digits(month, text + 5, 2);
+  text[7] = '-';
+  put_digits(d, text + 8, 2);
+}
+
+std::string date_text(heard_day day) {
+  char text[kDateTextLength];
+  put_date_text(day, text);
+  return std::string(text, sizeof text);
 }
 
 std::optional<heard_day> day_of_date_text(std::string_view text) {

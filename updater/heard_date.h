@@ -14,8 +14,14 @@ heard_day day_of_date(int year, int month, int day);
 // True for a date of the Gregorian calendar: month 1 to 12, day 1 to the month's last.
 bool calendar_date_valid(int year, int month, int day);
 
+// The length of a date as the heard file writes it.
+constexpr size_t kDateTextLength = 10;
+
 // The day as the heard file writes it: "2026-12-30". Years 0 to 9999 only.
 std::string date_text(heard_day day);
+
+// date_text into the kDateTextLength bytes at `text`, with no string made.
+void put_date_text(heard_day day, char* text);
 
 // The day of a text "YYYY-MM-DD" that is a real date, nothing more and nothing less; none
 // otherwise.

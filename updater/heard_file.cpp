@@ -61,12 +61,13 @@ std::string failure_words(const Failure& failure) {
 // storage.
 void write_renewed_entries(heard_entries& entries, const heard_news& news, heard_day today) {
   Text scratch;
+  std::string written;
   while (!at_end(kLookupChannel)) {
     const std::string_view line = read_line_view(kLookupChannel, scratch);
     const std::string call = heard_call_of(line);
     if (call.empty()) continue;
-    write_line(kNewHeardChannel,
-               heard_line(renewed_entry(call, entries.entry_for(call), news, today)));
+    put_heard_line(renewed_entry(call, entries.entry_for(call), news, today), written);
+    write_line(kNewHeardChannel, written);
   }
   sync_file(kNewHeardChannel);
 }
@@ -101,9 +102,18 @@ bool read_heard_line(std::string_view line, heard_entry& entry) {
   return true;
 }
 
+void put_heard_line(const heard_entry& entry, std::string& line) {
+  line.assign(entry.call);
+  const size_t at = line.size();
+  line.resize(at + 1 + kDateTextLength + 1 + kDateTextLength, ' ');
+  put_date_text(entry.first, line.data() + at + 1);
+  put_date_text(entry.last, line.data() + at + 2 + kDateTextLength);
+  if (entry.keep) line.append(kKeepWord);
+}
+
 std::string heard_line(const heard_entry& entry) {
-  std::string line = entry.call + " " + date_text(entry.first) + " " + date_text(entry.last);
-  if (entry.keep) line += kKeepWord;
+  std::string line;
+  put_heard_line(entry, line);
   return line;
 }
 
@@ -157,18 +167,17 @@ heard_entries::heard_entries(const heard_file_look& look, bool whole) : whole_(w
   open_ = false;
 }
 
-void heard_entries::fill_window() {
+std::optional<heard_entry> heard_entries::next_read_entry() {
   heard_entry entry;
-  while (open_ && window_.size() < kHeardWindow) {
+  while (open_) {
     if (at_end(kHeardChannel)) {
       close_file(kHeardChannel);
       open_ = false;
-      return;
+      break;
     }
-    if (!read_heard_line(read_line_view(kHeardChannel, scratch_), entry)) continue;
-    place_.emplace(entry.call, first_place_ + static_cast<long>(window_.size()));
-    window_.push_back(entry);
+    if (read_heard_line(read_line_view(kHeardChannel, scratch_), entry)) return entry;
   }
+  return std::nullopt;
 }
 
 std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
@@ -178,40 +187,27 @@ std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
     matched_ = matched_ + 1;
     return found->second;
   }
-  // In step, the next entry is the line's own: taken as it is read, with nothing held.
-  if (window_.empty() && open_) {
-    if (at_end(kHeardChannel)) {
-      close_file(kHeardChannel);
-      open_ = false;
-      return std::nullopt;
-    }
-    heard_entry next;
-    if (read_heard_line(read_line_view(kHeardChannel, scratch_), next)) {
-      if (next.call == call) {
-        first_place_ = first_place_ + 1;
-        matched_ = matched_ + 1;
-        return next;
-      }
-      place_.emplace(next.call, first_place_);
-      window_.push_back(std::move(next));
-    }
-  }
-  fill_window();
-  const auto found = place_.find(call);
-  if (found == place_.end()) return std::nullopt;
-  const long place = found->second;
-  // Drops the entries before the one found, and then that one.
-  for (;;) {
-    heard_entry front = std::move(window_.front());
-    window_.pop_front();
-    if (const auto at = place_.find(front.call); at != place_.end() && at->second == first_place_)
-      place_.erase(at);
-    first_place_ = first_place_ + 1;
-    if (first_place_ > place) {
+  // The first entry of the call among the next kHeardWindow: those already read ahead first,
+  // then more as far as needed. In step, that is the next entry, taken as it is read.
+  size_t at = 0;
+  while (at < window_.size() && window_[at].call != call) at = at + 1;
+  while (at == window_.size() && window_.size() < kHeardWindow) {
+    std::optional<heard_entry> next = next_read_entry();
+    if (!next) break;
+    if (next->call == call && window_.empty()) {
       matched_ = matched_ + 1;
-      return front;
+      return next;
     }
+    window_.push_back(std::move(*next));
+    if (window_.back().call != call) at = at + 1;
   }
+  if (at == window_.size()) return std::nullopt;
+  // Drops the entries before the one found, and then that one.
+  window_.erase(window_.begin(), window_.begin() + static_cast<long>(at));
+  heard_entry found = std::move(window_.front());
+  window_.pop_front();
+  matched_ = matched_ + 1;
+  return found;
 }
 
 heard_entry renewed_entry(const std::string& call, const std::optional<heard_entry>& old,

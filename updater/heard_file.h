@@ -45,6 +45,9 @@ bool read_heard_line(std::string_view line, heard_entry& entry);
 // The line of `entry`, without its line end.
 std::string heard_line(const heard_entry& entry);
 
+// heard_line into `line`, its storage reused (for the lines of a whole file).
+void put_heard_line(const heard_entry& entry, std::string& line);
+
 // The heard file as a step finds it, read once to its end.
 struct heard_file_look {
   bool usable = false;  // there, readable, and every line of the form
@@ -77,14 +80,13 @@ class heard_entries {
   long matched() const { return matched_; }
 
  private:
-  void fill_window();
+  // The next entry of the form read from the file; none at its end, where the file is closed.
+  std::optional<heard_entry> next_read_entry();
 
   bool open_ = false;
   bool whole_ = false;
   std::unordered_map<std::string, heard_entry> all_;  // with `whole`
   std::deque<heard_entry> window_;                    // the entries read ahead, in order
-  std::unordered_map<std::string, long> place_;       // a call's first entry in the window
-  long first_place_ = 0;                              // the number of window_.front()
   long matched_ = 0;
   std::string scratch_;  // for lines read past the channel's buffer
 };
