@@ -1,5 +1,6 @@
 #include "heard_file.h"
 
+#include <algorithm>
 #include <new>
 
 #include "channel.h"
@@ -34,6 +35,24 @@ std::optional<heard_day> day_in_column(std::string_view text, int column) {
     k.day = day;
   }
   return day;
+}
+
+// put_date_text, the last day of each of the two columns kept with its text, as most entries
+// share their dates.
+void put_date_in_column(heard_day day, char* text, int column) {
+  struct known_text {
+    heard_day day = 0;
+    char text[kDateTextLength] = {};
+    bool known = false;
+  };
+  static known_text known[2];
+  known_text& k = known[column];
+  if (!k.known || k.day != day) {
+    put_date_text(day, k.text);
+    k.day = day;
+    k.known = true;
+  }
+  std::copy(k.text, k.text + kDateTextLength, text);
 }
 
 bool is_keep_word(std::string_view t) {
@@ -89,13 +108,19 @@ bool read_heard_line(std::string_view line, heard_entry& entry) {
   if (line.size() != kHeardLineLength && line.size() != kHeardLineLength + kKeepWord.size())
     return false;
   if (line[kHeardCallLength] != ' ' || line[kHeardCallLength + 11] != ' ') return false;
-  const std::optional<heard_day> first = day_in_column(line.substr(kHeardCallLength + 1, 10), 0);
-  const std::optional<heard_day> last = day_in_column(line.substr(kHeardCallLength + 12, 10), 1);
+  const std::string_view call(line.data(), kHeardCallLength);
+  if (call.find_first_not_of(' ') == std::string_view::npos) return false;
+  const std::optional<heard_day> first =
+      day_in_column(std::string_view(line.data() + kHeardCallLength + 1, kDateTextLength), 0);
+  const std::optional<heard_day> last =
+      day_in_column(std::string_view(line.data() + kHeardCallLength + 12, kDateTextLength), 1);
   if (!first || !last) return false;
-  const std::string_view rest = line.substr(kHeardLineLength);
+  const std::string_view rest(line.data() + kHeardLineLength, line.size() - kHeardLineLength);
   if (!rest.empty() && !is_keep_word(rest)) return false;
-  entry.call.assign(line.substr(0, kHeardCallLength));
-  if (entry.call.find_first_not_of(' ') == std::string::npos) return false;
+  if (entry.call.size() == kHeardCallLength)
+    call.copy(entry.call.data(), kHeardCallLength);
+  else
+    entry.call.assign(call);
   entry.first = *first;
   entry.last = *last;
   entry.keep = !rest.empty();
@@ -106,8 +131,8 @@ void put_heard_line(const heard_entry& entry, std::string& line) {
   line.assign(entry.call);
   const size_t at = line.size();
   line.resize(at + 1 + kDateTextLength + 1 + kDateTextLength, ' ');
-  put_date_text(entry.first, line.data() + at + 1);
-  put_date_text(entry.last, line.data() + at + 2 + kDateTextLength);
+  put_date_in_column(entry.first, line.data() + at + 1, 0);
+  put_date_in_column(entry.last, line.data() + at + 2 + kDateTextLength, 1);
   if (entry.keep) line.append(kKeepWord);
 }
 
