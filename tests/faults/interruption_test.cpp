@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "console.h"
 #include "fault_seam.h"
 #include "morskale.h"
+#include "program_start.h"
 #include "station_dir.h"
 #include "talviren.h"
 
@@ -71,7 +73,7 @@ process_result run_child(const std::string& program, const station& s,
     dup2(err, 2);
     alarm(60);  // no child outlives a hung test
     before_exec();
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    exec_program(program);  // through the emulator, for a build for another machine
     _exit(127);
   }
   if (while_running) while_running(pid);
@@ -185,6 +187,9 @@ struct stop_case {
 // A run waiting for another run's lock (up to ten minutes) is stopped by SIGTERM or Ctrl-C at
 // once, having touched nothing; the signal reaches it once its handler is in place.
 TEST(Interruption, ASignalEndsTheWaitForTheRunLockWithTheReport) {
+  if (std::getenv("STATION_EMULATOR"))
+    GTEST_SKIP() << "an emulator catches every signal itself: when the program's handler is in "
+                    "place cannot be seen from here";
   const stop_case cases[] = {
       {MORSKALE_PATH, SIGTERM, "\r\nInterrupted in module MORSKALE at address 2B02:0014\r\n",
        "morskale: interrupted by SIGTERM\n"},
@@ -215,6 +220,9 @@ TEST(Interruption, ASignalEndsTheWaitForTheRunLockWithTheReport) {
 // A run started to ignore SIGHUP (nohup) keeps ignoring it: it takes the lock once the other run
 // gives it up, and does its work.
 TEST(Interruption, ASignalTheRunWasStartedToIgnoreStaysIgnored) {
+  if (std::getenv("STATION_EMULATOR"))
+    GTEST_SKIP() << "an emulator catches every signal itself: when the program's handler is in "
+                    "place cannot be seen from here";
   small_station s;
   held_run_lock lock(s);
   const process_result r = run_child(

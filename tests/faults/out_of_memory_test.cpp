@@ -187,6 +187,8 @@ constexpr std::size_t kHeadroom = 16u << 20;
 // memory, and so must the dry run, which lists only the first of them.
 TEST(OutOfMemory, UnderAMemoryLimitADryRunOfABigHarvestGoesThrough) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
+  if (std::getenv("STATION_EMULATOR"))
+    GTEST_SKIP() << "an emulator leaves its guest's address space unlimited";
   station s;
   write_file(s.msg("HLOOKUP.BB"), crlf({" Q0AAA      .CA.USA.NA"}));
   std::string harvest;
@@ -218,6 +220,8 @@ TEST(OutOfMemory, UnderAMemoryLimitADryRunOfABigHarvestGoesThrough) {
 // A check that runs out of memory says so, as a run does, instead of being aborted.
 TEST(OutOfMemory, UnderAMemoryLimitACheckSaysOutOfMemory) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
+  if (std::getenv("STATION_EMULATOR"))
+    GTEST_SKIP() << "an emulator leaves its guest's address space unlimited";
   station s;
   write_file(s.msg("HLOOKUP.BB"), crlf({" Q0AAA      .CA.USA.NA"}));
   const process_result enough = run_child_within(kHeadroom, morskale_main, s.home(), {"--check"});
