@@ -1,7 +1,9 @@
 #include "channel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +30,18 @@ constexpr unsigned char kLF = 10;
 // The first byte in [p, e) below 27: the CR, LF, NUL and Ctrl-Z that end or break a line, and
 // the other control bytes (TAB ...), rare within a line. `e` when there is none.
 const unsigned char* first_control_byte(const unsigned char* p, const unsigned char* e) {
+  // Eight bytes a step where the first byte is the word's lowest: a byte below 27 sets its high
+  // bit in (w - 27 * ones) & ~w. Only the bytes after such a byte can be set falsely (by its
+  // borrow), so the lowest byte set is the first below 27.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; e - p >= 8; p += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, sizeof w);
+      if (const uint64_t below = (w - kOnes * 27) & ~w & (kOnes * 0x80))
+        return p + std::countr_zero(below) / 8;
+    }
+  }
   return std::find_if(p, e, [](unsigned char b) { return b < 27; });
 }
 
@@ -271,6 +285,25 @@ bool take_plain_line(channel& c, std::string_view* line) {
   *line = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
   c.pos = static_cast<size_t>(q + 1 - c.buffer.data()) + (q[1] == kLF ? 1 : 0);
   return true;
+}
+
+// The usual lines at the read position of `in` that `keep` accepts, counted into `lines`: where
+// they end in its buffer (the read position when there is none). Takes nothing.
+const unsigned char* usual_lines_end(const channel& in, usual_line_test keep, const void* context,
+                                     long& lines) {
+  const unsigned char* p = in.buffer.data() + in.pos;
+  if (in.end_mark || in.pos >= in.len) return p;
+  const unsigned char* e = in.buffer.data() + in.len;
+  while (p < e) {
+    const unsigned char* q = first_control_byte(p, e);
+    if (e - q < 2 || std::memcmp(q, "\r\n", 2) != 0 || q - p > kTextLimit) break;
+    if (!keep(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p)),
+              context))
+      break;
+    p = q + 2;
+    ++lines;
+  }
+  return p;
 }
 
 // Raises the failure of an open of `spelling` that the seam refused with `fd`.
@@ -558,27 +591,23 @@ void read_line_into(int number, Text& line) {
   }
 }
 
-long copy_usual_lines(int from, int to, bool (*keep)(std::string_view line, const void* context),
-                      const void* context) {
+long copy_usual_lines(int from, int to, usual_line_test keep, const void* context) {
   channel& in = reading_channel(from);
   channel& out = writing_channel(to);
-  if (in.end_mark || in.pos >= in.len) return 0;
-  const unsigned char* start = in.buffer.data() + in.pos;
-  const unsigned char* e = in.buffer.data() + in.len;
-  const unsigned char* p = start;
   long lines = 0;
-  while (p < e) {
-    const unsigned char* q = first_control_byte(p, e);
-    if (e - q < 2 || std::memcmp(q, "\r\n", 2) != 0 || q - p > kTextLimit) break;
-    if (!keep(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p)),
-              context))
-      break;
-    p = q + 2;
-    ++lines;
-  }
+  const unsigned char* start = in.buffer.data() + in.pos;
+  const unsigned char* end = usual_lines_end(in, keep, context, lines);
   // The lines as they stand are what write_line would make of them: the bytes, then CR LF.
-  put_bytes(out, reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-  in.pos += static_cast<size_t>(p - start);
+  put_bytes(out, reinterpret_cast<const char*>(start), static_cast<size_t>(end - start));
+  in.pos += static_cast<size_t>(end - start);
+  return lines;
+}
+
+long read_usual_lines(int from, usual_line_test take, const void* context) {
+  channel& in = reading_channel(from);
+  long lines = 0;
+  const unsigned char* start = in.buffer.data() + in.pos;
+  in.pos += static_cast<size_t>(usual_lines_end(in, take, context, lines) - start);
   return lines;
 }
 

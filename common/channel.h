@@ -64,6 +64,10 @@ void read_line_into(int channel, Text& line);
 // into `scratch`. Valid until the next read of that channel.
 std::string_view read_line_view(int channel, Text& scratch);
 
+// A look at a line of a run of usual lines (copy_usual_lines): true to take it, false to stop
+// before it. `context` is the caller's own, handed back.
+using usual_line_test = bool (*)(std::string_view line, const void* context);
+
 // Copies lines of input channel `from` to output channel `to` unchanged, as long as
 // `keep(line, context)` accepts each, and returns how many it copied: the fast way through the
 // many lines of a long file that a program passes on as they are, in one piece per run of
@@ -72,8 +76,12 @@ std::string_view read_line_view(int channel, Text& scratch);
 // first line that is not, or that `keep` refuses (`keep` sees the line without its CR LF); the
 // caller reads that one as usual. What the two files hold afterwards is what read_line followed by
 // write_line, line by line, would give.
-long copy_usual_lines(int from, int to, bool (*keep)(std::string_view line, const void* context),
-                      const void* context);
+long copy_usual_lines(int from, int to, usual_line_test keep, const void* context);
+
+// copy_usual_lines without the copy: reads the usual lines of input channel `from` that
+// `take(line, context)` accepts, looked at where they lie in the input buffer, and returns how
+// many it read. The caller reads the line it stopped before as usual.
+long read_usual_lines(int from, usual_line_test take, const void* context);
 
 // open_file for input that reports a missing file instead of raising it: 0 when the file is
 // open, "File not found" or "Path not found" when it is not there (a file the name index does not

@@ -245,17 +245,29 @@ bool passes(std::string_view line, const void*) {
   return line.empty() || line[0] != '!';
 }
 
+// `passes`, writing each line it takes to channel 2.
+bool pass_and_write(std::string_view line, const void*) {
+  if (!passes(line, nullptr)) return false;
+  write_line(2, line);
+  return true;
+}
+
+// How pass_on takes the runs of usual lines between the lines it reads itself.
+enum class usual_runs { none, copied, read };
+
 // IN.TXT passed on to OUT.TXT line by line, every line that `passes` refuses marked with "#":
 // by read_line and write_line alone, or as the merge does it, the runs of usual lines that
-// pass copied in one piece in between. Gives the failure met and the lines copied.
-std::pair<int, long> pass_on(bool copy_runs) {
+// pass copied in one piece in between (or read in runs, each line written by the caller's own
+// test). Gives the failure met and the lines taken in runs.
+std::pair<int, long> pass_on(usual_runs runs) {
   long copied = 0;
   open_file("IN.TXT", mode_input, 1);
   open_file("OUT.TXT", mode_output, 2);
   const int failure = failure_of([&] {
     while (!at_end(1)) {
-      if (copy_runs) {
-        copied += copy_usual_lines(1, 2, passes, nullptr);
+      if (runs != usual_runs::none) {
+        copied += runs == usual_runs::copied ? copy_usual_lines(1, 2, passes, nullptr)
+                                             : read_usual_lines(1, pass_and_write, nullptr);
         if (at_end(1)) break;
       }
       const Text line = read_line(1);
@@ -266,9 +278,10 @@ std::pair<int, long> pass_on(bool copy_runs) {
   return {failure, copied};
 }
 
-// The copy of the usual lines leaves what reading and writing them one by one leaves, and takes
-// exactly the lines it may: whole in the buffer, ended by CR LF, without a control byte (LF,
-// NUL, Ctrl-Z, TAB ...), and passing the caller's test.
+// The copy of the usual lines, and their reading in runs, leave what reading and writing them one
+// by one leaves, and take exactly the lines they may: whole in the buffer, ended by CR LF,
+// without a control byte (LF, NUL, Ctrl-Z, TAB ...; bytes from 27 up, the high ones too, are
+// none), and passing the caller's test.
 TEST_F(ChannelFile, CopiedLinesAreWhatReadingAndWritingThemGives) {
   Text many;  // lines across the first small block and the large ones after it
   for (int i = 0; i < 5000; ++i) many += (i % 7 ? "line " : "!line ") + std::to_string(i) + "\r\n";
@@ -291,19 +304,27 @@ TEST_F(ChannelFile, CopiedLinesAreWhatReadingAndWritingThemGives) {
       {"no line end at the end", "a\r\nb", 1, 0},
       {"a TAB, read by the caller", "a\tb\r\nc\r\n", 1, 0},
       {"another control byte, read by the caller", "a\x0b\x7f\r\nc\r\n", 1, 0},
+      {"bytes 27 and up", "\x1b\x80\x9a\x9b\xff\x7f 0123456789\r\nc\r\n", 2, 0},
+      {"a TAB after seven bytes", "a\r\n0123456\tb\r\nc\r\n", 2, 0},
+      {"a TAB after eight bytes", "a\r\n01234567\tb\r\nc\r\n", 2, 0},
+      {"a TAB after high bytes", "a\r\n\xff\x9b\xff\xff\x9b\xff\t\r\nc\r\n", 2, 0},
       {"many lines over several blocks", many, 5000 - 715, 2},
       {"the longest line", Text(20000, 'q') + "\r\n" + kLong + "\r\nz\r\n", 3, 1},
       {"a line too long is not copied", Text(20000, 'q') + "\r\n" + kTooLong + "\r\nz\r\n", 1, 1},
   };
   for (const auto& c : cases) {
     put("IN.TXT", c.bytes);
-    const int read_failure = pass_on(false).first;
+    const int read_failure = pass_on(usual_runs::none).first;
     const Text read = contents("OUT.TXT");
-    const auto [failure, copied] = pass_on(true);
-    EXPECT_EQ(failure, read_failure) << c.name;
-    EXPECT_TRUE(contents("OUT.TXT") == read) << c.name << ": " << visible(contents("OUT.TXT"));
-    EXPECT_LE(copied, c.copied) << c.name;
-    EXPECT_GE(copied, c.copied - c.at_block_edges) << c.name;
+    for (const usual_runs runs : {usual_runs::copied, usual_runs::read}) {
+      const char* way = runs == usual_runs::copied ? "copied" : "read";
+      const auto [failure, copied] = pass_on(runs);
+      EXPECT_EQ(failure, read_failure) << c.name << ", " << way;
+      EXPECT_TRUE(contents("OUT.TXT") == read)
+          << c.name << ", " << way << ": " << visible(contents("OUT.TXT"));
+      EXPECT_LE(copied, c.copied) << c.name << ", " << way;
+      EXPECT_GE(copied, c.copied - c.at_block_edges) << c.name << ", " << way;
+    }
   }
 }
 
