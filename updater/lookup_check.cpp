@@ -48,6 +48,14 @@ std::string quoted(std::string_view t) {
   return "\"" + shown(t) + "\"";
 }
 
+// The ordering key whose ordering_key_number is `number`.
+std::string ordering_key_of_number(uint64_t number) {
+  std::string key;
+  for (int shift = 27; shift >= 0 && ((number >> shift) & 511) != 0; shift -= 9)
+    key += static_cast<char>(((number >> shift) & 511) - 1);
+  return key;
+}
+
 // Repeated calls, in constant memory. A call is its whole call field (call_field_of), as the merge
 // compares calls. Characters 3 to 6, the ordering key, are part of it, so in a file in order every
 // line of one call stands in the one stretch of lines that share its key; within a stretch a call
@@ -162,8 +170,7 @@ struct lookup_line_check::state {
   repeat_table repeats;
   bool keyed_before = false;  // a line with a key has been looked at
   uint64_t previous_line = 0;
-  char previous_key[4] = {};  // the ordering key of that line, up to four characters
-  size_t previous_key_length = 0;
+  uint64_t previous_key = 0;  // the ordering_key_number of that line
 };
 
 lookup_line_check::lookup_line_check() : s_(std::make_unique<state>()) {}
@@ -180,19 +187,18 @@ void lookup_line_check::look_at(uint64_t number, std::string_view line, bool hel
     problems.push_back({"holds a NUL byte, which a run drops", false});
   else if (line.empty())
     problems.push_back({"empty line", false});
-  else if (std::string problem = record_layout_problem(line); !problem.empty())
-    problems.push_back({std::move(problem), false});
+  else if (record_layout_fault_of(line).column != 0)
+    problems.push_back({record_layout_problem(line), false});
   if (line.empty()) return;  // no key either
 
   state& s = *s_;
-  const std::string_view key = text_mid_view(line, 3, 4);
-  const std::string_view previous_key(s.previous_key, s.previous_key_length);
-  const int key_order = compare_short_texts(key, previous_key);
-  if (s.keyed_before && key_order < 0)
-    problems.push_back({"out of order: its ordering key " + quoted(key) + " orders before " +
-                            quoted(previous_key) + " of line " + std::to_string(s.previous_line),
+  const uint64_t key = ordering_key_number(line);
+  if (s.keyed_before && key < s.previous_key)
+    problems.push_back({"out of order: its ordering key " + quoted(text_mid_view(line, 3, 4)) +
+                            " orders before " + quoted(ordering_key_of_number(s.previous_key)) +
+                            " of line " + std::to_string(s.previous_line),
                         true});
-  if (!s.keyed_before || key_order != 0) s.repeats.stretch_start = number;
+  if (!s.keyed_before || key != s.previous_key) s.repeats.stretch_start = number;
   if (line.size() >= 6) {
     if (uint64_t first = s.repeats.earlier_line_of_call(line, number))
       problems.push_back(
@@ -201,8 +207,7 @@ void lookup_line_check::look_at(uint64_t number, std::string_view line, bool hel
   }
   s.keyed_before = true;
   s.previous_line = number;
-  for (size_t i = 0; i < key.size(); ++i) s.previous_key[i] = key[i];
-  s.previous_key_length = key.size();
+  s.previous_key = key;
 }
 
 int check_lookup_file() {

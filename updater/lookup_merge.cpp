@@ -25,6 +25,7 @@ struct merge_state {
   const intake_table& table;
   merge_counts& counts;
   std::vector<int> calls;          // the slots merged, in order
+  std::vector<uint64_t> keys;      // their lookup_order_key, in the same order
   std::vector<call_place> places;  // by slot (places[slot - 1])
   size_t found_at = 0;             // the look-up's place among `calls` (slot_holding_call_of)
   long lines = 0;                  // lines read in this reading
@@ -42,26 +43,22 @@ call_place& place_of(merge_state& m, int slot) {
 // Sets up the merge of `table`, whose records hold each call once.
 void list_calls(merge_state& m) {
   m.places.assign(static_cast<size_t>(m.table.count()), call_place{});
-  for (int slot = 1; slot <= m.table.count(); ++slot) m.calls.push_back(slot);
+  for (int slot = 1; slot <= m.table.count(); ++slot) {
+    m.calls.push_back(slot);
+    m.keys.push_back(lookup_order_key(m.table.record(slot)));
+  }
 }
 
-// The slot of the merged record that holds the call of `line`, or 0 when none does. The lines
-// come mostly in the order, so the place found for one line is kept, and sought again (by
-// halving) only when a line falls outside the gap between the two records around it.
-int slot_holding_call_of(merge_state& m, std::string_view line) {
-  const auto order_at = [&](size_t i) { return lookup_order(m.table.record(m.calls[i]), line); };
+// The slot of the merged record that holds the call of the line whose lookup_order_key is
+// `line`, or 0 when none does. The lines come mostly in the order, so the place found for one
+// line is kept, and sought again (by halving) only when a line falls outside the gap between the
+// two records around it.
+int slot_holding_call_of(merge_state& m, uint64_t line) {
   size_t& at = m.found_at;
-  const size_t n = m.calls.size();
-  int at_or_after = at < n ? order_at(at) : 1;  // the record at `at` against the line
-  if (at_or_after < 0 || (at > 0 && order_at(at - 1) >= 0)) {
-    at = static_cast<size_t>(std::lower_bound(m.calls.begin(), m.calls.end(), line,
-                                              [&](int slot, std::string_view l) {
-                                                return orders_before(m.table.record(slot), l);
-                                              }) -
-                             m.calls.begin());
-    at_or_after = at < n ? order_at(at) : 1;
-  }
-  return at_or_after == 0 ? m.calls[at] : 0;
+  const size_t n = m.keys.size();
+  if ((at < n && m.keys[at] < line) || (at > 0 && m.keys[at - 1] >= line))
+    at = static_cast<size_t>(std::lower_bound(m.keys.begin(), m.keys.end(), line) - m.keys.begin());
+  return at < n && m.keys[at] == line ? m.calls[at] : 0;
 }
 
 // The line for standard error about `problem` of line `number` of the lookup file.
@@ -74,35 +71,57 @@ std::string lookup_warning_line(long number, const lookup_problem& problem) {
          ")\n";
 }
 
+// The first reading: the merge's state, and the check that finds what the warning names.
+struct first_reading {
+  merge_state& m;
+  lookup_line_check check;
+  std::vector<lookup_problem> problems;
+};
+
+// Notes of the next line, `line` (`held_nul` when its read dropped a NUL), where it holds a
+// merged record's call, and until a first problem is found, what --check would report of it.
+void learn_line(first_reading& r, std::string_view line, bool held_nul) {
+  merge_state& m = r.m;
+  m.lines = m.lines + 1;
+  if (m.counts.lookup_warning.empty()) {
+    r.check.look_at(static_cast<uint64_t>(m.lines), line, held_nul, r.problems);
+    if (!r.problems.empty())
+      m.counts.lookup_warning = lookup_warning_line(m.lines, r.problems.front());
+  }
+  if (const int slot = slot_holding_call_of(m, lookup_order_key(line))) {
+    call_place& place = place_of(m, slot);
+    if (place.line == 0) {
+      place.line = m.lines;
+      m.by_line.push_back(slot);
+    } else {
+      m.repeat_lines = m.repeat_lines + 1;
+    }
+  }
+}
+
+// learn_line for a usual line, which holds no LF and lost no NUL; `context` is the reading.
+bool learn_usual_line(std::string_view line, const void* context) {
+  learn_line(*const_cast<first_reading*>(static_cast<const first_reading*>(context)), line, false);
+  return true;
+}
+
 // The first reading: notes the first line of every merged record's call, how many later lines
 // repeat such a call, and the first problem --check would report (the warning for the sysop).
 // Fails as the merge would on a line holding an LF or a Ctrl-Z with data after it, before
 // anything is written.
 void learn_lookup_file(merge_state& m) {
-  lookup_line_check check;
-  std::vector<lookup_problem> problems;
+  first_reading r{m, {}, {}};
   Text scratch;
   long nul_bytes = 0;
   while (!at_end(kLookupChannel)) {
+    // Most lines are usual ones, looked at in runs where they lie in the input buffer.
+    read_usual_lines(kLookupChannel, learn_usual_line, &r);
+    if (at_end(kLookupChannel)) break;
     const std::string_view line = read_line_view(kLookupChannel, scratch);
-    m.lines = m.lines + 1;
     refuse_lf_line(line, kLookupChannel);
-    if (m.counts.lookup_warning.empty()) {
-      const long nul_now = nul_bytes_dropped(kLookupChannel);
-      check.look_at(static_cast<uint64_t>(m.lines), line, nul_now != nul_bytes, problems);
-      nul_bytes = nul_now;
-      if (!problems.empty())
-        m.counts.lookup_warning = lookup_warning_line(m.lines, problems.front());
-    }
-    if (const int slot = slot_holding_call_of(m, line)) {
-      call_place& place = place_of(m, slot);
-      if (place.line == 0) {
-        place.line = m.lines;
-        m.by_line.push_back(slot);
-      } else {
-        m.repeat_lines = m.repeat_lines + 1;
-      }
-    }
+    const long nul_now = nul_bytes_dropped(kLookupChannel);
+    learn_line(r, line, nul_now != nul_bytes);
+    nul_bytes = nul_now;
   }
   // Lines after a Ctrl-Z would be lost to the new lookup file.
   if (const data_end end = data_end_of(kLookupChannel); data_after_end_mark(end))
@@ -121,7 +140,7 @@ int slot_of_line(merge_state& m, long number, std::string_view line) {
       return same_call_field(m.table.record(slot), line) ? slot : 0;
     }
   }
-  return m.repeat_lines > 0 ? slot_holding_call_of(m, line) : 0;
+  return m.repeat_lines > 0 ? slot_holding_call_of(m, lookup_order_key(line)) : 0;
 }
 
 // True when the next line of the second reading is the first line of a merged record's call.
@@ -194,9 +213,10 @@ void merge_line_of_call(merge_state& m, int slot, std::string_view line) {
 // are counted there.
 bool line_passes(std::string_view line, const void* context) {
   merge_state& m = *const_cast<merge_state*>(static_cast<const merge_state*>(context));
-  if (next_line_holds_a_call(m) || (m.repeat_lines > 0 && slot_holding_call_of(m, line) != 0))
-    return false;
-  if (m.next < m.calls.size() && orders_before(m.table.record(m.calls[m.next]), line)) return false;
+  if (next_line_holds_a_call(m)) return false;
+  const uint64_t key = lookup_order_key(line);
+  if (m.repeat_lines > 0 && slot_holding_call_of(m, key) != 0) return false;
+  if (m.next < m.keys.size() && m.keys[m.next] < key) return false;
   m.lines = m.lines + 1;
   return true;
 }
@@ -271,7 +291,7 @@ void merge_into_new_lookup_file(merge_state& m) {
 }  // namespace
 
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts) {
-  merge_state m{table, counts, {}, {}, 0, 0, {}, 0, 0, 0};
+  merge_state m{table, counts, {}, {}, {}, 0, 0, {}, 0, 0, 0};
   list_calls(m);
   try {
     open_merge_files(files, counts);

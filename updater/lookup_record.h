@@ -8,6 +8,7 @@
 // lines that are not records (lines of a hand-edited lookup file), as noted.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,29 +33,38 @@ inline std::string_view call_field_of(std::string_view x) {
   return text_left_view(x, seventh_call_character(x) != ' ' ? 7 : kCallFieldLength);
 }
 
-// Text order of two short texts (an ordering key, two characters): negative, 0 or positive as
-// the first orders before, equal to or after the second. Bytes compare unsigned, and a shorter
-// text orders before its own extensions.
-inline int compare_short_texts(std::string_view a, std::string_view b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
-  return static_cast<int>(a.size()) - static_cast<int>(b.size());
+// Character `i` (from 0) of `x` as its code + 1, 0 where `x` has none: texts compare as the
+// sequences of these numbers do, a shorter text before its own extensions.
+inline uint64_t text_code_number(std::string_view x, size_t i) {
+  return i < x.size() ? static_cast<unsigned char>(x[i]) + 1u : 0;
+}
+
+// The ordering key, characters 3 to 6, as one number of four text_code_number of nine bits:
+// ordering keys compare as their numbers do.
+inline uint64_t ordering_key_number(std::string_view x) {
+  return text_code_number(x, 2) << 27 | text_code_number(x, 3) << 18 | text_code_number(x, 4) << 9 |
+         text_code_number(x, 5);
 }
 
 // The lookup file's order, the one rule the intake sorts by, the merge inserts a new call by and
 // the sort restores: the ordering key (characters 3 to 6: the call's digit and suffix), then the
 // first two characters, then the seventh call character (a blank for a six-character field, so
-// " N0CAL" before " N0CALL"). Negative when `a` orders before `b`, positive when after, 0 when
-// neither does: then the two hold the same call field.
+// " N0CAL" before " N0CALL"). The key and the first two compare as texts (unsigned bytes, a
+// shorter text before its own extensions). As one number: `a` orders before `b` exactly when
+// lookup_order_key(a) < lookup_order_key(b), and the two hold the same call field when the
+// numbers are equal. A loop that compares one line with many records takes the line's number
+// once.
 //   " N0CAL" before " N0CALL" before " K6ABC" before " W6ABC" before "KA6ABC" before " Q6ABD"
+inline uint64_t lookup_order_key(std::string_view x) {
+  return ordering_key_number(x) << 26 | text_code_number(x, 0) << 17 | text_code_number(x, 1) << 8 |
+         static_cast<unsigned char>(seventh_call_character(x));
+}
+
+// Negative when `a` orders before `b` in the lookup file's order, positive when after, 0 when
+// neither does: then the two hold the same call field.
 inline int lookup_order(std::string_view a, std::string_view b) {
-  if (const int key = compare_short_texts(text_mid_view(a, 3, 4), text_mid_view(b, 3, 4)))
-    return key;
-  if (const int first = compare_short_texts(text_left_view(a, 2), text_left_view(b, 2)))
-    return first;
-  return static_cast<unsigned char>(seventh_call_character(a)) -
-         static_cast<unsigned char>(seventh_call_character(b));
+  const uint64_t ka = lookup_order_key(a), kb = lookup_order_key(b);
+  return ka < kb ? -1 : (ka > kb ? 1 : 0);
 }
 
 // True when `a` orders before `b` in the lookup file's order (lookup_order).
