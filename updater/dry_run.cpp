@@ -50,6 +50,9 @@ bool print_dry_run(const intake_table& table, const intake_counts& intake,
     else
       std::printf("+ %s\n", record.c_str());
   }
+  if (merge.repeats_unlisted > 0)
+    std::printf("... and %s more (each repeats the call of an earlier line)\n",
+                grouped(static_cast<uint64_t>(merge.repeats_unlisted)).c_str());
   for (const intake_counts::dropped_line& d : intake.dropped_lines)
     std::printf("- %s  (%s)\n", shown(d.line).c_str(), drop_reason_words(d.reason));
   for (int r = 0; r < kDropReasons; ++r)

@@ -38,9 +38,10 @@ void report_scratch_failure(const Failure& failure);
 
 // Prints on standard output what a run would log, in its order: "+ <record>" for a record
 // added, "~ <record>  (was: <line>)" for one put in place of a line, and among them, where the
-// merge met it, "- <line>  (repeats the call of line N)" for a lookup-file line left out; then
-// each harvest line that
-// gave no record, in harvest order, as "- <line>  (<why>)" (drop_reason.h's words, such as
+// merge met it, "- <line>  (repeats the call of line N)" for a lookup-file line left out (the
+// first 100, then "... and 1,234 more (each repeats the call of an earlier line)"); then each
+// harvest line that gave no record, in harvest order, as "- <line>  (<why>)" (drop_reason.h's
+// words, such as
 // "- R:930101/1200Z @:QX0ABC.#SOCAL.CA.NA  (no ".USA." (a station outside the USA))"), the first
 // 100 of each reason, and for each reason with more, in the order of drop_reason,
 // "... and 2,999,900 more (a continent other than North America)"; control bytes shown as <XX>

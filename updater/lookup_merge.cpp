@@ -177,6 +177,17 @@ void take(merge_state& m, int slot, const std::string_view* replaced) {
     counts.logged.push_back({slot, replaced != nullptr, replaced ? Text(*replaced) : Text(), 0});
 }
 
+// Lists a lookup-file line left out because it repeats the call of line `kept_line`, while the
+// list has room; counts it after that.
+void list_left_out_line(merge_counts& counts, std::string_view line, long kept_line) {
+  if (counts.repeats_listed == kDroppedLinesListed) {
+    counts.repeats_unlisted = counts.repeats_unlisted + 1;
+    return;
+  }
+  counts.repeats_listed = counts.repeats_listed + 1;
+  counts.logged.push_back({0, false, Text(line), kept_line});
+}
+
 // Before `line`, the records the order puts before it.
 void place_records_before(merge_state& m, std::string_view line) {
   while (const int slot = next_record_to_place(m)) {
@@ -192,7 +203,7 @@ void merge_line_of_call(merge_state& m, int slot, std::string_view line) {
   call_place& place = place_of(m, slot);
   if (place.placed) {
     m.repeat_lines = m.repeat_lines - 1;
-    if (m.counts.listing) m.counts.logged.push_back({0, false, Text(line), place.line});
+    if (m.counts.listing) list_left_out_line(m.counts, line, place.line);
     return;
   }
   const Text line_text(line);

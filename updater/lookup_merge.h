@@ -27,6 +27,11 @@ struct merge_counts {
     long kept_line;  // for a line left out, the number of the line whose call it repeats
   };
   std::vector<logged_record> logged;
+  // Of the lookup-file lines left out, the first kDroppedLinesListed are in `logged`, and those
+  // left out after them only counted, so that a dry run over any lookup file takes the room of a
+  // run. A run counts neither.
+  long repeats_listed = 0;
+  long repeats_unlisted = 0;
   // "" for a lookup file that --check finds nothing wrong with; otherwise the line for standard
   // error that names the first problem --check reports, such as
   //   morskale: HLOOKUP.BB:7: out of order: its ordering key "0BBB" orders before "1CCC" of

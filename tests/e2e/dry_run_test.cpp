@@ -445,6 +445,36 @@ TEST(DryRun, ListsTheFirstHundredDroppedLinesOfEachReasonAndCountsTheRest) {
   EXPECT_EQ(out_lines(dry.out), want);
 }
 
+// However many lookup-file lines repeat a harvested call, the first 100 are listed where the
+// merge leaves them out and the rest counted on one line; the run leaves out every one of them.
+TEST(DryRun, ListsTheFirstHundredLeftOutLookupLinesAndCountsTheRest) {
+  station s;
+  const std::string moved = rec(" Q0AAA", ".#NOCAL.CA.USA.NA");
+  std::vector<std::string> lookup = {A0};
+  for (int i = 0; i < 1334; ++i)
+    lookup.push_back(rec(" Q0AAA", ".#N" + std::to_string(i) + ".CA.USA.NA"));
+  lookup.push_back(E9);
+  write_file(s.msg("HLOOKUP.BB"), crlf(lookup));
+  write_file(s.msg("LOOKUP.IN"), crlf({moved}));
+  process_result dry = dry_run(s);
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  std::vector<std::string> want = {"~ " + moved + "  (was: " + A0 + ")"};
+  for (size_t i = 1; i <= 100; ++i)
+    want.push_back("- " + lookup[i] + "  (repeats the call of line 1)");
+  want.push_back("... and 1,234 more (each repeats the call of an earlier line)");
+  want.push_back(kUsaRecords);
+  want.push_back(
+      "dry run: 0 added, 1 changed, 0 equal, 0 repeats left out, 0 route lines dropped, 0 "
+      "lines left for the next run");
+  // What the heard file would get is heard_report's (heard_file_test).
+  std::vector<std::string> got = out_lines(dry.out);
+  std::erase_if(got, [](const std::string& l) { return l.starts_with("dry run: HEARD.DAT: "); });
+  EXPECT_EQ(got, want);
+  process_result run = run_process(MORSKALE_PATH, {}, s.home());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(s.msg("HLOOKUP.BB")), crlf({moved, E9}));
+}
+
 // A station of every country makes records from abroad and says so; one of the USA alone
 // drops those lines with its words for them, and its files are what they always were.
 TEST(DryRun, AStationOfEveryCountryAndOneOfTheUsaAlone) {

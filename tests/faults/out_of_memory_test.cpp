@@ -217,6 +217,27 @@ TEST(OutOfMemory, UnderAMemoryLimitADryRunOfABigHarvestGoesThrough) {
   EXPECT_EQ(read_file(s.msg("LOOKUP.IN")), std::nullopt);
 }
 
+// A lookup file of 48 MB of lines that repeat the call of a harvested record: the dry run goes
+// through it in the room of a run, listing only the first of the lines it leaves out.
+TEST(OutOfMemory, UnderAMemoryLimitADryRunOverManyRepeatedLookupLinesGoesThrough) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
+  station s;
+  std::string lookup = " Q0AAA      .CA.USA.NA\r\n";
+  const std::string tail(1000, 'X');
+  for (int i = 0; i < 48000; ++i)
+    lookup += " Q0AAA      .#" + tail + std::to_string(i) + ".CA.USA.NA\r\n";
+  write_file(s.msg("HLOOKUP.BB"), lookup);
+  write_file(s.msg("LOOKUP.IN"), crlf({" Q0AAA      .TX.USA.NA"}));
+  const process_result dry = run_child_within(kHeadroom, morskale_main, s.home(), {"--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.out.find("\n... and 47,900 more (each repeats the call of an earlier line)\n"),
+            std::string::npos)
+      << dry.out.substr(dry.out.size() > 400 ? dry.out.size() - 400 : 0);
+  const process_result run = run_child_within(kHeadroom, morskale_main, s.home(), {});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(s.msg("HLOOKUP.BB")), crlf({" Q0AAA      .TX.USA.NA"}));
+}
+
 // A check that runs out of memory says so, as a run does, instead of being aborted.
 TEST(OutOfMemory, UnderAMemoryLimitACheckSaysOutOfMemory) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
