@@ -96,7 +96,7 @@ station_life draw_life(unsigned seed, int hours) {
 }
 
 void set_time(const std::string& path, long long t) {
-  const timespec times[2] = {{t, 0}, {t, 0}};
+  const timespec times[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 

@@ -591,7 +591,7 @@ TEST(MessageScan, AMessageStillBeingWrittenIsReadAgainByTheNextRun) {
     // The times set to the second, so that the window's ends are met exactly.
     const long long written = std::time(nullptr);
     for (const char* name : {"BB2.MSG", "BB3.MSG"}) {
-      const timespec at[2] = {{written, 0}, {written, 0}};
+      const timespec at[2] = {{static_cast<time_t>(written), 0}, {static_cast<time_t>(written), 0}};
       ASSERT_EQ(utimensat(AT_FDCWD, s.msg(name).c_str(), at, 0), 0);
     }
     if (c.bb2_old) written_an_hour_ago(s.msg("BB2.MSG"));
