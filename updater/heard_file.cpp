@@ -22,17 +22,19 @@ constexpr size_t kHeardLineLength = kHeardCallLength + 1 + 10 + 1 + 10;
 // their dates, so the last text of each of the two columns is kept with its day.
 std::optional<heard_day> day_in_column(std::string_view text, int column) {
   struct known_date {
-    char text[10] = {};
-    std::optional<heard_day> day;
+    char text[kDateTextLength] = {};
+    heard_day day = 0;
+    bool known = false;
   };
   static known_date known[2];
   known_date& k = known[column];
-  if (k.day && text.size() == sizeof k.text && text == std::string_view(k.text, sizeof k.text))
-    return k.day;
+  if (text.size() != kDateTextLength) return day_of_date_text(text);
+  if (k.known && std::equal(text.begin(), text.end(), k.text)) return k.day;
   const std::optional<heard_day> day = day_of_date_text(text);
-  if (day && text.size() == sizeof k.text) {
+  if (day) {
     text.copy(k.text, sizeof k.text);
-    k.day = day;
+    k.day = *day;
+    k.known = true;
   }
   return day;
 }
@@ -76,19 +78,55 @@ std::string failure_words(const Failure& failure) {
   return words;
 }
 
-// Writes the new heard file from the lookup file, both already open, and brings it to stable
-// storage.
-void write_renewed_entries(heard_entries& entries, const heard_news& news, heard_day today) {
+// Opens the lookup file to be read and the new heard file to be written.
+void open_lookup_and_new_heard_file() {
+  open_file("HLOOKUP.BB", mode_input, kLookupChannel);
+  open_file(kNewHeardFileName, mode_output, kNewHeardChannel);
+}
+
+// Writes the new heard file from the lookup file, both open, and brings it to stable storage.
+// False, with nothing synced, when a heard file that was usable turns out not to be on the way.
+bool write_renewed_entries(heard_entries& entries, const heard_news& news, heard_day today) {
+  const bool usable = entries.look().usable;
   Text scratch;
+  std::string call;
   std::string written;
   while (!at_end(kLookupChannel)) {
-    const std::string_view line = read_line_view(kLookupChannel, scratch);
-    const std::string call = heard_call_of(line);
-    if (call.empty()) continue;
-    put_heard_line(renewed_entry(call, entries.entry_for(call), news, today), written);
+    if (!put_heard_call_of(read_line_view(kLookupChannel, scratch), call)) continue;
+    const std::optional<heard_entry> old = entries.entry_for(call);
+    if (usable && !entries.look().usable) return false;
+    put_heard_line(renewed_entry(call, old, news, today), written);
     write_line(kNewHeardChannel, written);
   }
+  entries.read_to_end();
+  if (usable && !entries.look().usable) return false;
   sync_file(kNewHeardChannel);
+  return true;
+}
+
+// Writes "HEARD.NEW" and brings it to stable storage, leaving its channel open; false when a
+// sort finds no heard file it can use, which leaves none to put in place. A run reads the heard
+// file once, in step, checking it as it goes; where it turns out not usable after all, the new
+// heard file is written again from the top, started anew.
+bool write_new_heard_file(const heard_news& news, bool whole) {
+  const heard_day today = run_day();
+  if (whole) {
+    const heard_file_look look = look_at_heard_file();
+    if (!look.usable) return false;  // a sort: the next run starts it anew
+    heard_entries entries(look, true);
+    open_lookup_and_new_heard_file();
+    return write_renewed_entries(entries, news, today);
+  }
+  heard_entries entries;
+  if (!entries.look().usable) say_heard_file_started_anew(entries.look());
+  open_lookup_and_new_heard_file();
+  if (write_renewed_entries(entries, news, today)) return true;
+  say_heard_file_started_anew(entries.look());
+  abandon_channel(kLookupChannel);
+  abandon_channel(kNewHeardChannel);
+  heard_entries none(entries.look(), false);
+  open_lookup_and_new_heard_file();
+  return write_renewed_entries(none, news, today);
 }
 
 void say_heard_file_left(const std::string& why) {
@@ -97,11 +135,17 @@ void say_heard_file_left(const std::string& why) {
 
 }  // namespace
 
-std::string heard_call_of(std::string_view line) {
-  std::string call(call_field_of(line));
-  if (call.find_first_not_of(' ') == std::string::npos) return std::string();
+bool put_heard_call_of(std::string_view line, std::string& call) {
+  const std::string_view field = call_field_of(line);
+  if (field.find_first_not_of(' ') == std::string_view::npos) return false;
+  call.assign(field);
   call.resize(kHeardCallLength, ' ');
-  return call;
+  return true;
+}
+
+std::string heard_call_of(std::string_view line) {
+  std::string call;
+  return put_heard_call_of(line, call) ? call : std::string();
 }
 
 bool read_heard_line(std::string_view line, heard_entry& entry) {
@@ -143,41 +187,50 @@ std::string heard_line(const heard_entry& entry) {
 }
 
 heard_file_look look_at_heard_file() {
-  heard_file_look look;
-  try {
-    if (!file_present(kHeardFileName)) {
-      look.why = "not found";
-      return look;
-    }
-    open_file(kHeardFileName, mode_input, kHeardChannel);
-    Text scratch;
-    heard_entry entry;
-    while (!at_end(kHeardChannel)) {
-      const std::string_view line = read_line_view(kHeardChannel, scratch);
-      look.entries = look.entries + 1;
-      if (!read_heard_line(line, entry)) {
-        look.why = "line " + std::to_string(look.entries) + " is not a heard-file line";
-        abandon_channel(kHeardChannel);
-        return look;
-      }
-    }
-    // Data after a Ctrl-Z is no line of the form either.
-    if (const data_end end = data_end_of(kHeardChannel); end.at_ctrl_z && end.bytes_after > 0) {
-      look.why = "a Ctrl-Z before its end";
-      abandon_channel(kHeardChannel);
-      return look;
-    }
-    close_file(kHeardChannel);
-  } catch (const Failure& failure) {
-    abandon_channel(kHeardChannel);
-    look.why = failure_message(failure.number);
-    return look;
-  }
-  look.usable = true;
-  return look;
+  heard_entries reading;
+  reading.read_to_end();
+  return reading.look();
 }
 
-heard_entries::heard_entries(const heard_file_look& look, bool whole) : whole_(whole) {
+heard_entries::heard_entries() : checking_(true) {
+  try {
+    if (!file_present(kHeardFileName)) {
+      look_.why = "not found";
+      return;
+    }
+    open_file(kHeardFileName, mode_input, kHeardChannel);
+    open_ = true;
+    look_.usable = true;
+  } catch (const Failure& failure) {
+    turn_unusable(failure_message(failure.number));
+  }
+}
+
+void heard_entries::turn_unusable(std::string why) {
+  abandon_channel(kHeardChannel);
+  open_ = false;
+  look_.usable = false;
+  look_.why = std::move(why);
+}
+
+void heard_entries::read_to_end() {
+  while (next_read_entry() != nullptr) {
+  }
+}
+
+void heard_entries::end_reading() {
+  // Data after a Ctrl-Z is no line of the form either.
+  if (checking_) {
+    if (const data_end end = data_end_of(kHeardChannel); end.at_ctrl_z && end.bytes_after > 0) {
+      turn_unusable("a Ctrl-Z before its end");
+      return;
+    }
+  }
+  close_file(kHeardChannel);
+  open_ = false;
+}
+
+heard_entries::heard_entries(const heard_file_look& look, bool whole) : whole_(whole), look_(look) {
   if (!look.usable) return;
   open_file(kHeardFileName, mode_input, kHeardChannel);
   open_ = true;
@@ -192,17 +245,25 @@ heard_entries::heard_entries(const heard_file_look& look, bool whole) : whole_(w
   open_ = false;
 }
 
-std::optional<heard_entry> heard_entries::next_read_entry() {
-  heard_entry entry;
-  while (open_) {
-    if (at_end(kHeardChannel)) {
-      close_file(kHeardChannel);
-      open_ = false;
-      break;
+const heard_entry* heard_entries::next_read_entry() {
+  heard_entry& entry = read_;
+  try {
+    while (open_) {
+      if (at_end(kHeardChannel)) {
+        end_reading();
+        break;
+      }
+      const std::string_view line = read_line_view(kHeardChannel, scratch_);
+      look_.entries = look_.entries + 1;
+      if (read_heard_line(line, entry)) return &entry;
+      if (checking_)
+        turn_unusable("line " + std::to_string(look_.entries) + " is not a heard-file line");
     }
-    if (read_heard_line(read_line_view(kHeardChannel, scratch_), entry)) return entry;
+  } catch (const Failure& failure) {
+    if (!checking_) throw;
+    turn_unusable(failure_message(failure.number));
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
@@ -217,13 +278,13 @@ std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
   size_t at = 0;
   while (at < window_.size() && window_[at].call != call) at = at + 1;
   while (at == window_.size() && window_.size() < kHeardWindow) {
-    std::optional<heard_entry> next = next_read_entry();
+    const heard_entry* next = next_read_entry();
     if (!next) break;
     if (next->call == call && window_.empty()) {
       matched_ = matched_ + 1;
-      return next;
+      return *next;
     }
-    window_.push_back(std::move(*next));
+    window_.push_back(*next);
     if (window_.back().call != call) at = at + 1;
   }
   if (at == window_.size()) return std::nullopt;
@@ -279,13 +340,7 @@ void put_new_heard_file_in_place() {
 
 void renew_heard_file(const heard_news& news, bool whole) {
   try {
-    const heard_file_look look = look_at_heard_file();
-    if (!look.usable && whole) return;  // a sort: the next run starts it anew
-    if (!look.usable) say_heard_file_started_anew(look);
-    heard_entries entries(look, whole);
-    open_file("HLOOKUP.BB", mode_input, kLookupChannel);
-    open_file(kNewHeardFileName, mode_output, kNewHeardChannel);
-    write_renewed_entries(entries, news, run_day());
+    if (!write_new_heard_file(news, whole)) return;
     close_all();
   } catch (const Failure& failure) {
     // The lookup file is in place already: the heard file stays a run behind.

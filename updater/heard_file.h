@@ -38,6 +38,10 @@ struct heard_entry {
 // "" for a line whose call field is all blanks (an empty line), which gets no entry.
 std::string heard_call_of(std::string_view line);
 
+// heard_call_of into `call`, its storage reused; false, leaving `call` as it was, for a line
+// without one.
+bool put_heard_call_of(std::string_view line, std::string& call);
+
 // Reads a heard-file line into `entry`; false when it is not of the form above ("keep" may be in
 // any letter case).
 bool read_heard_line(std::string_view line, heard_entry& entry);
@@ -56,8 +60,8 @@ struct heard_file_look {
   long entries = 0;
 };
 
-// Looks at "HEARD.DAT" (any letter case) on kHeardChannel and closes it again. Raises nothing but
-// running out of memory.
+// Looks at "HEARD.DAT" (any letter case) on kHeardChannel, reading it to its end as a checked
+// reading does (heard_entries()), and closes it again. Raises nothing but running out of memory.
 heard_file_look look_at_heard_file();
 
 // The entries of a usable heard file, asked for in the order of the lookup file's lines.
@@ -66,6 +70,11 @@ class heard_entries {
   // Opens "HEARD.DAT" on kHeardChannel when `look` found it usable; otherwise gives no entry.
   // With `whole`, reads all of it at once: for a sort, whose lines change their order.
   heard_entries(const heard_file_look& look, bool whole);
+  // Opens "HEARD.DAT" on kHeardChannel to be read once, in step, each line's form checked as it
+  // is read: look() is usable until a line is not of the form, a read fails or (at its end) data
+  // follows a Ctrl-Z, and says then why, as look_at_heard_file would; from there on the file is
+  // closed and gives no more entries. Raises nothing but running out of memory.
+  heard_entries();
   heard_entries(const heard_entries&) = delete;
   heard_entries& operator=(const heard_entries&) = delete;
 
@@ -79,15 +88,29 @@ class heard_entries {
   // How many entries were found for lines.
   long matched() const { return matched_; }
 
+  // Reads the rest of the file, checking it when the reading is checked, and closes it.
+  void read_to_end();
+
+  // The heard file as the reading has found it so far (for the first constructor, `look`).
+  const heard_file_look& look() const { return look_; }
+
  private:
-  // The next entry of the form read from the file; none at its end, where the file is closed.
-  std::optional<heard_entry> next_read_entry();
+  // The next entry of the form read from the file, in read_ until the next read; null at its
+  // end, where the file is closed.
+  const heard_entry* next_read_entry();
+  // At the file's end: a checked reading looks past a Ctrl-Z; closes the file.
+  void end_reading();
+  // Closes the file of a checked reading that is not usable, for `why`.
+  void turn_unusable(std::string why);
 
   bool open_ = false;
   bool whole_ = false;
+  bool checking_ = false;
+  heard_file_look look_;
   std::unordered_map<std::string, heard_entry> all_;  // with `whole`
   std::deque<heard_entry> window_;                    // the entries read ahead, in order
   long matched_ = 0;
+  heard_entry read_;     // the entry last read, its storage reused
   std::string scratch_;  // for lines read past the channel's buffer
 };
 

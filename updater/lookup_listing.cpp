@@ -25,12 +25,11 @@ listing list_lookup_lines(bool (*wanted)(const listed_line& line, const void* co
   l.heard = look_at_heard_file();
   heard_entries entries(l.heard, false);
   Text scratch;
-  const std::optional<heard_entry> none;
+  std::string call;
   while (!at_end(kLookupChannel)) {
     const std::string_view line = read_line_view(kLookupChannel, scratch);
     l.lines = l.lines + 1;
-    const std::string call = heard_call_of(line);
-    if (call.empty()) continue;
+    if (!put_heard_call_of(line, call)) continue;
     const std::optional<heard_entry> entry = entries.entry_for(call);
     const listed_line listed{line, entry};
     if (!wanted(listed, context)) continue;

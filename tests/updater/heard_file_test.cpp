@@ -204,6 +204,21 @@ TEST(HeardFile, MissingForeignOrARunBehind) {
        "morskale: HEARD.DAT: line 2 is not a heard-file line" + started,
        {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
         heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
+      // Found only once every line has its entry: the entries written by then go too.
+      {"a line not of the form after the last entry",
+       crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
+             heard(" W6ABC ", "2025-01-01", "2025-02-01"),
+             heard("KA6ABC ", "2025-01-01", "2025-02-01"), "K6ABC"}),
+       "morskale: HEARD.DAT: line 4 is not a heard-file line" + started,
+       {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
+        heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
+      {"data after a Ctrl-Z",
+       crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
+             heard("KA6ABC ", "2025-01-01", "2025-02-01")}) +
+           "\x1a" + "K6ABC",
+       "morskale: HEARD.DAT: a Ctrl-Z before its end" + started,
+       {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
+        heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
       // A run behind: an entry of a call gone since, none for the call added since.
       {"a run behind",
        crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
