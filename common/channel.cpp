@@ -1,7 +1,6 @@
 #include "channel.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,18 +29,6 @@ constexpr unsigned char kLF = 10;
 // The first byte in [p, e) below 27: the CR, LF, NUL and Ctrl-Z that end or break a line, and
 // the other control bytes (TAB ...), rare within a line. `e` when there is none.
 const unsigned char* first_control_byte(const unsigned char* p, const unsigned char* e) {
-  // Eight bytes a step where the first byte is the word's lowest: a byte below 27 sets its high
-  // bit in (w - 27 * ones) & ~w. Only the bytes after such a byte can be set falsely (by its
-  // borrow), so the lowest byte set is the first below 27.
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; e - p >= 8; p += 8) {
-      uint64_t w = 0;
-      std::memcpy(&w, p, sizeof w);
-      if (const uint64_t below = (w - kOnes * 27) & ~w & (kOnes * 0x80))
-        return p + std::countr_zero(below) / 8;
-    }
-  }
   return std::find_if(p, e, [](unsigned char b) { return b < 27; });
 }
 
