@@ -186,19 +186,19 @@ std::string heard_line(const heard_entry& entry) {
   return line;
 }
 
-heard_file_look look_at_heard_file() {
-  heard_entries reading;
+heard_file_look look_at_heard_file(int channel) {
+  heard_entries reading(channel);
   reading.read_to_end();
   return reading.look();
 }
 
-heard_entries::heard_entries() : checking_(true) {
+heard_entries::heard_entries(int channel) : checking_(true), channel_(channel) {
   try {
     if (!file_present(kHeardFileName)) {
       look_.why = "not found";
       return;
     }
-    open_file(kHeardFileName, mode_input, kHeardChannel);
+    open_file(kHeardFileName, mode_input, channel_);
     open_ = true;
     look_.usable = true;
   } catch (const Failure& failure) {
@@ -207,7 +207,7 @@ heard_entries::heard_entries() : checking_(true) {
 }
 
 void heard_entries::turn_unusable(std::string why) {
-  abandon_channel(kHeardChannel);
+  abandon_channel(channel_);
   open_ = false;
   look_.usable = false;
   look_.why = std::move(why);
@@ -221,27 +221,27 @@ void heard_entries::read_to_end() {
 void heard_entries::end_reading() {
   // Data after a Ctrl-Z is no line of the form either.
   if (checking_) {
-    if (const data_end end = data_end_of(kHeardChannel); end.at_ctrl_z && end.bytes_after > 0) {
+    if (const data_end end = data_end_of(channel_); end.at_ctrl_z && end.bytes_after > 0) {
       turn_unusable("a Ctrl-Z before its end");
       return;
     }
   }
-  close_file(kHeardChannel);
+  close_file(channel_);
   open_ = false;
 }
 
 heard_entries::heard_entries(const heard_file_look& look, bool whole) : whole_(whole), look_(look) {
   if (!look.usable) return;
-  open_file(kHeardFileName, mode_input, kHeardChannel);
+  open_file(kHeardFileName, mode_input, channel_);
   open_ = true;
   if (!whole_) return;
   Text scratch;
   heard_entry entry;
-  while (!at_end(kHeardChannel)) {
-    if (read_heard_line(read_line_view(kHeardChannel, scratch), entry))
+  while (!at_end(channel_)) {
+    if (read_heard_line(read_line_view(channel_, scratch), entry))
       all_.emplace(entry.call, entry);  // a call's first entry counts
   }
-  close_file(kHeardChannel);
+  close_file(channel_);
   open_ = false;
 }
 
@@ -249,11 +249,11 @@ const heard_entry* heard_entries::next_read_entry() {
   heard_entry& entry = read_;
   try {
     while (open_) {
-      if (at_end(kHeardChannel)) {
+      if (at_end(channel_)) {
         end_reading();
         break;
       }
-      const std::string_view line = read_line_view(kHeardChannel, scratch_);
+      const std::string_view line = read_line_view(channel_, scratch_);
       look_.entries = look_.entries + 1;
       if (read_heard_line(line, entry)) return &entry;
       if (checking_)

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "heard_date.h"
+#include "update_channels.h"
 
 // The heard file's name, and that of the new one in the making.
 inline constexpr const char* kHeardFileName = "HEARD.DAT";
@@ -60,9 +61,9 @@ struct heard_file_look {
   long entries = 0;
 };
 
-// Looks at "HEARD.DAT" (any letter case) on kHeardChannel, reading it to its end as a checked
-// reading does (heard_entries()), and closes it again. Raises nothing but running out of memory.
-heard_file_look look_at_heard_file();
+// Looks at "HEARD.DAT" (any letter case) on `channel`, reading it to its end as a checked reading
+// does (heard_entries(channel)), and closes it again. Raises nothing but running out of memory.
+heard_file_look look_at_heard_file(int channel = kHeardChannel);
 
 // The entries of a usable heard file, asked for in the order of the lookup file's lines.
 class heard_entries {
@@ -70,11 +71,11 @@ class heard_entries {
   // Opens "HEARD.DAT" on kHeardChannel when `look` found it usable; otherwise gives no entry.
   // With `whole`, reads all of it at once: for a sort, whose lines change their order.
   heard_entries(const heard_file_look& look, bool whole);
-  // Opens "HEARD.DAT" on kHeardChannel to be read once, in step, each line's form checked as it
-  // is read: look() is usable until a line is not of the form, a read fails or (at its end) data
+  // Opens "HEARD.DAT" on `channel` to be read once, in step, each line's form checked as it is
+  // read: look() is usable until a line is not of the form, a read fails or (at its end) data
   // follows a Ctrl-Z, and says then why, as look_at_heard_file would; from there on the file is
   // closed and gives no more entries. Raises nothing but running out of memory.
-  heard_entries();
+  explicit heard_entries(int channel = kHeardChannel);
   heard_entries(const heard_entries&) = delete;
   heard_entries& operator=(const heard_entries&) = delete;
 
@@ -106,6 +107,7 @@ class heard_entries {
   bool open_ = false;
   bool whole_ = false;
   bool checking_ = false;
+  int channel_ = kHeardChannel;
   heard_file_look look_;
   std::unordered_map<std::string, heard_entry> all_;  // with `whole`
   std::deque<heard_entry> window_;                    // the entries read ahead, in order

@@ -33,7 +33,7 @@ int find_in_lookup_file(const char* what) {
   }
   listing l;
   try {
-    l = list_lookup_lines(line_found, found_words, &request);
+    l = list_lookup_lines(line_found, found_words, &request, true);
   } catch (const Failure& failure) {
     return report_unreadable(failure);
   }

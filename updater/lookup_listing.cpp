@@ -1,6 +1,7 @@
 #include "lookup_listing.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "channel.h"
 #include "missing_lookup_file.h"
@@ -9,9 +10,34 @@
 #include "shown_bytes.h"
 #include "update_channels.h"
 
+namespace {
+
+// The heard file beside the lookup file: read in step, checked as it goes, and read whole once
+// more on its own the first time an entry is used, as only a heard file of the form to its end
+// gives any.
+struct heard_beside {
+  heard_entries walk;
+  std::optional<heard_file_look> whole;
+
+  // Whether the entries of the walk may be used.
+  bool usable() {
+    if (!walk.look().usable) return false;
+    if (!whole) whole = look_at_heard_file(kHeardLookChannel);
+    return whole->usable;
+  }
+  // The heard file as the listing found it, once the lookup file is read.
+  heard_file_look look() {
+    if (whole && !whole->usable) return *whole;
+    walk.read_to_end();
+    return walk.look();
+  }
+};
+
+}  // namespace
+
 listing list_lookup_lines(bool (*wanted)(const listed_line& line, const void* context),
                           std::string (*words)(const listed_line& line, const void* context),
-                          const void* context) {
+                          const void* context, bool wanted_by_line_alone) {
   listing l;
   const settings dirs = read_settings();
   switch_to_message_directory(dirs);
@@ -22,20 +48,23 @@ listing list_lookup_lines(bool (*wanted)(const listed_line& line, const void* co
     if (failure.number == kFileNotFound) fail_lookup_file_missing(failure);
     throw;
   }
-  l.heard = look_at_heard_file();
-  heard_entries entries(l.heard, false);
+  heard_beside heard;
   Text scratch;
   std::string call;
+  const std::optional<heard_entry> none;
   while (!at_end(kLookupChannel)) {
     const std::string_view line = read_line_view(kLookupChannel, scratch);
     l.lines = l.lines + 1;
     if (!put_heard_call_of(line, call)) continue;
-    const std::optional<heard_entry> entry = entries.entry_for(call);
+    std::optional<heard_entry> entry = heard.walk.entry_for(call);
+    if (wanted_by_line_alone && !wanted(listed_line{line, none}, context)) continue;
+    if (entry && !heard.usable()) entry.reset();
     const listed_line listed{line, entry};
-    if (!wanted(listed, context)) continue;
+    if (!wanted_by_line_alone && !wanted(listed, context)) continue;
     l.listed = l.listed + 1;
     std::printf("%s%s\n", shown(line).c_str(), words(listed, context).c_str());
   }
+  l.heard = heard.look();
   close_all();
   return l;
 }

@@ -18,3 +18,5 @@ constexpr int kNewLookupChannel = 6;
 constexpr int kHeardChannel = 7;
 constexpr int kNewHeardChannel = 8;
 constexpr int kPrunedChannel = 9;
+// The heard file read whole once more beside its reading in step (--find, --stale).
+constexpr int kHeardLookChannel = 10;

@@ -132,6 +132,41 @@ TEST(Find, CallsPatternsAndAreas) {
   }
 }
 
+// The heard dates beside the records found: in step, a run behind, missing, or with a line not
+// of the form after the last record found, which shows no dates at all.
+TEST(Find, HeardDatesBesideTheRecordsFound) {
+  const std::string dates = "  2026-01-01 .. 2026-02-01";
+  const std::vector<std::string> in_step = {
+      heard(" N0CALL", "2025-01-01", "2025-02-01"), heard(" K6ABC ", "2026-01-01", "2026-02-01"),
+      heard(" W6ABC ", "2026-01-01", "2026-02-01", true),
+      heard("KA6ABC ", "2025-01-01", "2025-02-01"), heard(" Q9XYZ ", "2025-01-01", "2025-02-01")};
+  std::vector<std::string> foreign = in_step;
+  foreign.push_back("Q9XYZ");
+  std::vector<std::string> behind = in_step;
+  behind.erase(behind.begin() + 2);
+  const struct {
+    const char* what;
+    std::string heard_before;  // "<missing>" for none
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"in step", crlf(in_step), K6 + dates + "\n" + W6 + dates + " keep\n", ""},
+      {"a run behind", crlf(behind), K6 + dates + "\n" + W6 + "\n", ""},
+      {"missing", "<missing>", K6 + "\n" + W6 + "\n", ""},
+      {"a line not of the form", crlf(foreign), K6 + "\n" + W6 + "\n",
+       "morskale: HEARD.DAT: line 6 is not a heard-file line; no heard dates shown\n"},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    s.lookup({N0CALL, K6, W6, KA6, Q9});
+    if (c.heard_before != "<missing>") write_file(s.msg("HEARD.DAT"), c.heard_before);
+    const process_result r = morskale(s, {"--find", "?6abc"});
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, c.out + "HLOOKUP.BB: 5 lines, 2 found\n") << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
 TEST(Find, BadArgumentsAndFilesItCannotRead) {
   for (const char* bad : {"", "  ", "W6 ABC", "W6ABC.CA", ".", ".CA.", "..CA", "ABCDEFGH"}) {
     update_station s;
