@@ -114,18 +114,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Text& line : *old_lines)
     for (const Text& form : line_forms(line)) old_forms.insert(form);
   const std::optional<std::vector<Text>> new_lines = read_lines(s, "HLOOKUP.BB");
-  check(new_lines && new_lines->size() >= old_lines->size());
+  // Lines may go: the later lines of a call the harvest holds are left out. Every other line
+  // stays, in one of its forms (below).
+  check(new_lines.has_value());
   std::set<Text> have;
-  std::vector<Text> records_written;
   for (const Text& line : *new_lines) {
     check(old_forms.count(line) || records.count(line));
     have.insert(line);
-    if (records.count(line)) records_written.push_back(line);
   }
+  // Every old line stays in one of its forms, or its call is one the harvest gave a record for
+  // and the new file holds that call on a line: the record took its place, or the line repeated
+  // the call of an earlier line that stays.
+  std::set<Text> harvested_calls, new_calls;
+  for (const Text& record : records) harvested_calls.insert(Text(call_field_of(record)));
+  for (const Text& line : *new_lines) new_calls.insert(Text(call_field_of(line)));
   for (const Text& line : *old_lines) {
     bool kept = false;
-    for (const Text& record : records_written) kept = kept || same_call_field(record, line);
     for (const Text& form : line_forms(line)) kept = kept || have.count(form);
+    const Text call(call_field_of(line));
+    kept = kept || (harvested_calls.count(call) && new_calls.count(call));
     check(kept);
   }
   const std::optional<std::vector<Text>> logged = read_lines(s, "NEWADR.IN");
