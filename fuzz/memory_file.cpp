@@ -140,6 +140,19 @@ long long m_clock() {
   return 0;
 }
 
+// No file here keeps permissions, an owner or a group: a new file takes what the system gives.
+int m_permissions(const char*, file_permissions*) {
+  return -ENOENT;
+}
+
+int m_set_mode(int, unsigned) {
+  return 0;
+}
+
+int m_set_owner(int, long long, long long) {
+  return 0;
+}
+
 int m_check_replaceable(const char*) {
   return -EROFS;
 }
@@ -163,7 +176,10 @@ const file_system kMemory = {m_open,
                              m_remove_directory,
                              m_modified_time,
                              m_clock,
-                             m_check_replaceable};
+                             m_check_replaceable,
+                             m_permissions,
+                             m_set_mode,
+                             m_set_owner};
 
 }  // namespace
 
