@@ -2,12 +2,12 @@
 // report names ("line N of module TALVIREN").
 #pragma once
 
-// "LOOKUP.IN", open for appending from the start of the scan to the finish; "MSGNO.FIL" is
-// created on it too, before the harvest file is opened.
+// "LOOKUP.IN", open for appending from the start of the scan to the finish; before it is
+// opened, "MSGNO.FIL" is created on it when missing, and closed.
 constexpr int kHarvestChannel = 1;
 // The message being read.
 constexpr int kMessageChannel = 2;
-// "MSGNO.FIL", read at the start and written at the finish.
+// "MSGNO.FIL", read at the start, and "MSGNO.TMP", written at the finish.
 constexpr int kCounterChannel = 3;
 
 // Statement numbers. Fixed: the report's address and "line N" name them, and the sysop's guides

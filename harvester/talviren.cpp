@@ -49,7 +49,7 @@ void write_back_number(float next_number) {
     open_file(kCounterTemporary, mode_output, kCounterChannel);
     write_number_line(kCounterChannel, next_number);
     sync_file(kCounterChannel);
-    close_all();
+    close_file(kCounterChannel);
     take_permissions_of("MSGNO.FIL", kCounterTemporary);
     stop_if_interrupted();
     replace_file(kCounterTemporary, "MSGNO.FIL");
@@ -77,8 +77,9 @@ void harvest_messages() {
   remove_file_if_present(kCounterTemporary);  // a crash's; MSGNO.FIL holds the number
 
   at_statement(st_create_counter);
+  // Creates MSGNO.FIL when it is missing, on the harvest's channel before the harvest needs it.
   open_file("MSGNO.FIL", mode_append, kHarvestChannel);
-  close_all();
+  close_file(kHarvestChannel);
   at_statement(st_open_harvest);
   open_file("LOOKUP.IN", mode_append, kHarvestChannel);
 
@@ -98,7 +99,7 @@ void harvest_messages() {
   // A harvest this run created is durable only with its name: without it a power cut could
   // keep the new MSGNO.FIL and lose "LOOKUP.IN" with every line in it.
   if (channel_created_its_file(kHarvestChannel)) sync_current_directory();
-  close_all();
+  close_file(kHarvestChannel);
   write_back_number(scanned.next_number);
   if (!scanned.note.empty()) console_write_error_bytes(scanned.note.data(), scanned.note.size());
   release_run_lock();
