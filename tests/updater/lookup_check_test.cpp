@@ -168,13 +168,19 @@ TEST(Check, ProblemKinds) {
   }
 }
 
+// The copy command the programs under test name: the Windows one under wine (see run_process).
+std::string windows_copy_or(const char* own) {
+  const char* wine = std::getenv("STATION_WINE_PROGRAMS");
+  return wine && *wine ? "copy" : own;
+}
+
 // An empty lookup file beside a backup that holds records is one a run refuses: the check says
 // so in the run's words, as a problem; beside an empty backup, or none, it is a new station's.
 TEST(Check, AnEmptyFileBesideAFullBackupIsAProblem) {
   const std::string refused = std::string(
                                   "HLOOKUP.BB: empty, while HLOOKUP.OLD is the last lookup "
                                   "file: ") +
-                              console_copy_command() +
+                              windows_copy_or(console_copy_command()) +
                               " HLOOKUP.OLD HLOOKUP.BB to go on from it, or delete HLOOKUP.OLD to "
                               "start anew";
   struct empty_case {
@@ -336,12 +342,6 @@ TEST(Check, ChangesNothingInTheStation) {
 
 // No lookup file: status 2, the failure in the station's words (for a missing one, what to do,
 // in a run's words), and nothing created.
-// The copy command the programs under test name: the Windows one under wine (see run_process).
-std::string windows_copy_or(const char* own) {
-  const char* wine = std::getenv("STATION_WINE_PROGRAMS");
-  return wine && *wine ? "copy" : own;
-}
-
 TEST(Check, UnreadableFilesEndWithStatusTwo) {
   struct unreadable_case {
     const char* name;
