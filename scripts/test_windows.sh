@@ -131,7 +131,10 @@ for form in drive relative other-drive unc; do
   fi
   diff -r "$linux/station/msgs" "$w/station/msgs" >/dev/null ||
     fail "$form: the station's files differ from the Linux build's: $(diff -rq "$linux/station/msgs" "$w/station/msgs")"
-  cmp "$linux/err" "$w/err" >/dev/null || fail "$form: the programs' complaints differ"
+  # The same complaints, each line in the system's own line end (CR LF on Windows).
+  cmp <(tr -d '\r' <"$linux/err") <(tr -d '\r' <"$w/err") >/dev/null ||
+    fail "$form: the programs' complaints differ"
+  ! grep -q $'[^\r]$' "$w/err" || fail "$form: a complaint does not end in CR LF"
   echo "$form (MSGDIR=$msgdir HOMEDIR=$homedir): the files of msgs/ as on Linux"
 done
 rm -f "$WINEPREFIX/dosdevices/d:"
@@ -159,8 +162,9 @@ for file in HLOOKUP.BB HLOOKUP.OLD NEWADR.IN MSGNO.FIL; do
 done
 [ ! -e "$bbs/MAIL/LOOKUP.IN" ] || fail "LOOKUP.BAT update left LOOKUP.IN"
 # What the programs said went to the log, and only that: the Linux programs' complaints.
-cmp "$linux/err" "$bbs/LOOKUP.LOG" >/dev/null ||
+cmp <(tr -d '\r' <"$linux/err") <(tr -d '\r' <"$bbs/LOOKUP.LOG") >/dev/null ||
   fail "LOOKUP.LOG holds other lines than the Linux programs printed: $(cat "$bbs/LOOKUP.LOG")"
+! grep -q $'[^\r]$' "$bbs/LOOKUP.LOG" || fail "a line of LOOKUP.LOG does not end in CR LF"
 rm "$bbs/MAIL/HLOOKUP.BB"
 [ "$(lookup_bat update)" = 1 ] || fail "LOOKUP.BAT update without HLOOKUP.BB did not end with status 1"
 grep -qF 'File not found in module MORSKALE at address ' "$bbs/LOOKUP.LOG" ||
