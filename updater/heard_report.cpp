@@ -22,11 +22,12 @@ struct heard_comparison {
   long long matched = 0;
 };
 
-heard_comparison compare_heard_file(const heard_news& news) {
+// `lookup` beside the heard file.
+heard_comparison compare_heard_file(const heard_news& news, const std::string& lookup) {
   heard_comparison c;
   c.look = look_at_heard_file();
   heard_entries entries(c.look, false);
-  open_file("HLOOKUP.BB", mode_input, kLookupChannel);
+  open_file(lookup, mode_input, kLookupChannel);
   Text scratch;
   std::unordered_set<std::string> news_seen;
   while (!at_end(kLookupChannel)) {
@@ -53,7 +54,7 @@ uint64_t count(long long n) {
 
 void print_heard_file_note() {
   try {
-    const heard_comparison c = compare_heard_file(heard_news{});
+    const heard_comparison c = compare_heard_file(heard_news{}, "HLOOKUP.BB");
     if (!c.look.usable) {
       if (c.look.why != "not found")
         std::printf("note: %s: %s; a run starts it anew\n", kHeardFileName,
@@ -73,10 +74,10 @@ void print_heard_file_note() {
   }
 }
 
-std::string heard_preview_line(const heard_news& news) {
+std::string heard_preview_line(const heard_news& news, const std::string& merged) {
   const std::string start = std::string("dry run: ") + kHeardFileName + ": ";
   try {
-    const heard_comparison c = compare_heard_file(news);
+    const heard_comparison c = compare_heard_file(news, merged);
     const long long added = static_cast<long long>(news.size()) - c.news_on_lines;
     if (!c.look.usable)
       return start + shown(c.look.why) + "; a run starts it anew with " +

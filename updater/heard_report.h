@@ -13,10 +13,10 @@
 // be read again. Raises nothing.
 void print_heard_file_note();
 
-// For --dry-run, before the lookup file changes: what a run that heard `news` would write to
-// the heard file, read from "HLOOKUP.BB" and "HEARD.DAT" as they are now:
+// For --dry-run, once its merge is done: what a run that heard `news` would write to the heard
+// file, read from `merged`, the dry run's own new lookup file, beside "HEARD.DAT":
 //   dry run: HEARD.DAT: 3 new entries, 12 refreshed, 2 dropped
 //   dry run: HEARD.DAT: not found; a run starts it anew with 1,003 entries
 // (new: calls without an entry, refreshed: entries of calls heard now, dropped: entries of no
 // line). Raises nothing: a file it cannot read gives the line "dry run: HEARD.DAT: <why>".
-std::string heard_preview_line(const heard_news& news);
+std::string heard_preview_line(const heard_news& news, const std::string& merged);

@@ -60,6 +60,6 @@ void merge_lookup_file(const intake_table& table, const run_files& files, merge_
 
 // Ends the merge: brings the new lookup file and the log to stable storage and closes the three
 // files (each closed, then the first failure raised); the rotation can begin (its sync of the
-// directory brings a new log's name to the disk). A dry run's scratch files are closed without a
-// byte more written out. A failed sync closes the three without writing out.
+// directory brings a new log's name to the disk). A dry run's scratch files are written out and
+// closed, unsynced. A failed sync closes the three without writing out.
 void finish_merge(const run_files& files);

@@ -215,11 +215,14 @@ int dry_run_update() {
   merge_outcome m;
   m.intake.listing = true;
   m.merge.listing = true;
+  std::string heard;
   try {
     scratch = make_scratch_files();
     take_in_and_merge(m, scratch.files, dirs.records);
     finish_merge(scratch.files);
     warn_of_lookup_problem(m.merge);
+    // The heard file follows the lookup file as the merge left it.
+    heard = heard_preview_line(news_of(m.table), scratch.files.new_lookup);
   } catch (const Failure& failure) {
     // Cleans up (each step has closed its channels) and rethrows, where a run would fail too.
     remove_scratch_files(scratch);
@@ -232,7 +235,6 @@ int dry_run_update() {
     throw;
   }
   remove_scratch_files(scratch);
-  const std::string heard = heard_preview_line(news_of(m.table));
   release_run_lock();
   return print_dry_run(m.table, m.intake, m.merge, dirs.records, heard) ? kExitNormal
                                                                         : kOutputNotWritten;

@@ -51,9 +51,6 @@ void sync_written_file(const run_files& files, int channel) {
   if (!files.scratch) sync_file(channel);
 }
 
-void close_written_file(const run_files& files, int channel) {
-  if (files.scratch)
-    abandon_channel(channel);
-  else
-    close_file(channel);
+void close_written_file(const run_files&, int channel) {
+  close_file(channel);
 }

@@ -61,5 +61,5 @@ std::optional<kept_file_end> keep_log_end(const run_files& files);
 void sync_written_file(const run_files& files, int channel);
 
 // Closes the output or append channel `channel` of a file the run wrote, writing out what it
-// holds (close_file); a scratch file's is closed without writing anything out.
+// holds (close_file): a scratch file is then whole, for what the dry run reports of it.
 void close_written_file(const run_files& files, int channel);

@@ -466,13 +466,13 @@ TEST(DryRun, ListsTheFirstHundredLeftOutLookupLinesAndCountsTheRest) {
   want.push_back(
       "dry run: 0 added, 1 changed, 0 equal, 0 repeats left out, 0 route lines dropped, 0 "
       "lines left for the next run");
-  // What the heard file would get is heard_report's (heard_file_test).
-  std::vector<std::string> got = out_lines(dry.out);
-  std::erase_if(got, [](const std::string& l) { return l.starts_with("dry run: HEARD.DAT: "); });
-  EXPECT_EQ(got, want);
+  // The heard file a run starts follows the lookup file as merged: two calls, two entries.
+  want.insert(want.end() - 1, "dry run: HEARD.DAT: not found; a run starts it anew with 2 entries");
+  EXPECT_EQ(out_lines(dry.out), want);
   process_result run = run_process(MORSKALE_PATH, {}, s.home());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_file(s.msg("HLOOKUP.BB")), crlf({moved, E9}));
+  EXPECT_EQ(lines_of(read_file(s.msg("HEARD.DAT")).value_or("")).size(), 2u);
 }
 
 // A station of every country makes records from abroad and says so; one of the USA alone
