@@ -22,10 +22,11 @@ struct heard_comparison {
   long long matched = 0;
 };
 
-// `lookup` beside the heard file.
-heard_comparison compare_heard_file(const heard_news& news, const std::string& lookup) {
+// `lookup` beside the heard file, as `look` found it.
+heard_comparison compare_heard_file(const heard_news& news, const std::string& lookup,
+                                    const heard_file_look& look) {
   heard_comparison c;
-  c.look = look_at_heard_file();
+  c.look = look;
   heard_entries entries(c.look, false);
   open_file(lookup, mode_input, kLookupChannel);
   Text scratch;
@@ -54,7 +55,10 @@ uint64_t count(long long n) {
 
 void print_heard_file_note() {
   try {
-    const heard_comparison c = compare_heard_file(heard_news{}, "HLOOKUP.BB");
+    // Without a heard file there is nothing to say, and no need to read the lookup file again.
+    const heard_file_look look = look_at_heard_file();
+    if (!look.usable && look.why == "not found") return;
+    const heard_comparison c = compare_heard_file(heard_news{}, "HLOOKUP.BB", look);
     if (!c.look.usable) {
       if (c.look.why != "not found")
         std::printf("note: %s: %s; a run starts it anew\n", kHeardFileName,
@@ -77,7 +81,7 @@ void print_heard_file_note() {
 std::string heard_preview_line(const heard_news& news, const std::string& merged) {
   const std::string start = std::string("dry run: ") + kHeardFileName + ": ";
   try {
-    const heard_comparison c = compare_heard_file(news, merged);
+    const heard_comparison c = compare_heard_file(news, merged, look_at_heard_file());
     const long long added = static_cast<long long>(news.size()) - c.news_on_lines;
     if (!c.look.usable)
       return start + shown(c.look.why) + "; a run starts it anew with " +
