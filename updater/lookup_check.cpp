@@ -227,7 +227,8 @@ int check_lookup_file() {
     open_file("HLOOKUP.BB", mode_input, kLookupChannel);
     check_lines(c);
     close_file(kLookupChannel);
-    check_empty_file_beside_backup(c);
+    // Only a file of empty lines can be one a run takes for empty.
+    if (c.problems >= c.lines) check_empty_file_beside_backup(c);
   } catch (const Failure& failure) {
     abandon_channel(kLookupChannel);
     std::fflush(stdout);
