@@ -7,15 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "lookup_records.h"
 #include "station_dir.h"
 
 namespace {
 
 const std::string kExample = std::string(TESTS_SOURCE_DIR) + "/../../examples/station";
-
-std::string rec(const std::string& call6, const std::string& address) {
-  return call6 + std::string(6, ' ') + address;
-}
 
 std::string route(const std::string& call, const std::string& address) {
   return "R:240415/1532Z 4411@:" + call + address + " [Anytown] Z:92001";
@@ -28,23 +25,6 @@ const std::string kUsaRecords =
     "country)";
 const std::string kAbroad =
     "a station outside the USA (RECORDS=WORLD in MORSKALE.INI makes records for it)";
-
-const std::string A0 = rec(" Q0AAA", ".#SOCAL.CA.USA.NA");
-const std::string B0 = rec(" Q0BBB", ".AZ.USA.NA");
-const std::string C1 = rec(" Q1CCC", ".NY.USA.NA");
-const std::string D2 = rec(" Q2DDD", ".OH.USA.NA");
-const std::string E9 = rec(" Q9EEE", ".WA.USA.NA");
-
-// Records with distinct calls, " Q5AAA", " Q5AAB", ..., in ascending key order.
-std::vector<std::string> numbered(int count) {
-  std::vector<std::string> v;
-  for (int i = 0; i < count; ++i) {
-    char call[8];
-    std::snprintf(call, sizeof call, " Q5%c%c%c", 'A' + i / 676, 'A' + i / 26 % 26, 'A' + i % 26);
-    v.push_back(rec(call, ".CA.USA.NA"));
-  }
-  return v;
-}
 
 // The system's directory for temporary files, for one dry run: a fresh directory that TMPDIR
 // names while the object lives, so that what the dry run leaves there can be seen.
@@ -131,7 +111,7 @@ const station_case kStations[] = {
     {"a full intake, with lines left for the next run",
      [](station& s) {
        write_file(s.msg("HLOOKUP.BB"), crlf({A0, E9}));
-       write_file(s.msg("LOOKUP.IN"), crlf(numbered(620)));
+       write_file(s.msg("LOOKUP.IN"), crlf(numbered_records(620, 5, ".CA.USA.NA")));
        write_file(s.msg("NEWADR.IN"), "");
      }},
     {"names in lower case",
@@ -142,7 +122,7 @@ const station_case kStations[] = {
      }},
     {"a lookup file larger than the buffers, written out on the way",
      [](station& s) {
-       write_file(s.msg("HLOOKUP.BB"), crlf(numbered(8000)));
+       write_file(s.msg("HLOOKUP.BB"), crlf(numbered_records(8000, 5, ".CA.USA.NA")));
        write_file(s.msg("LOOKUP.IN"), crlf({A0, E9}));
      }},
 };
@@ -190,7 +170,7 @@ const compared_case kCompared[] = {
     {"a full intake",
      [](station& s) {
        write_file(s.msg("HLOOKUP.BB"), crlf({A0, E9}));
-       write_file(s.msg("LOOKUP.IN"), crlf(numbered(621)));
+       write_file(s.msg("LOOKUP.IN"), crlf(numbered_records(621, 5, ".CA.USA.NA")));
      },
      "dry run: 500 added, 0 changed, 0 equal, 0 repeats left out, 0 route lines dropped, 121 lines "
      "left for the next run"},
@@ -338,7 +318,7 @@ TEST(DryRun, FailsWhereARunFailsAndChangesNothing) {
       {"a full intake with a line holding an LF among the unread lines",
        [](station& s) {
          write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
-         write_file(s.msg("LOOKUP.IN"), crlf(numbered(510)) + "x\ny\r\n");
+         write_file(s.msg("LOOKUP.IN"), crlf(numbered_records(510, 5, ".CA.USA.NA")) + "x\ny\r\n");
        },
        "\r\nBad file mode in module MORSKALE at address 2B02:001E\r\n"},
   };

@@ -5,29 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "lookup_records.h"
 #include "station_dir.h"
 
 namespace {
 
 const std::string kHeardFileStarted =
     "morskale: HEARD.DAT: not found; the heard file is started anew\n";
-
-std::string rec(const std::string& call6, const std::string& address) {
-  return call6 + std::string(6, ' ') + address;
-}
-
-const std::string A0 = rec(" Q0AAA", ".#SOCAL.CA.USA.NA");
-
-// Harvest lines of `count` distinct calls, " Q5AAA", " Q5AAB", ...
-std::vector<std::string> numbered(int count) {
-  std::vector<std::string> v;
-  for (int i = 0; i < count; ++i) {
-    char call[8];
-    std::snprintf(call, sizeof call, " Q5%c%c%c", 'A' + i / 676, 'A' + i / 26 % 26, 'A' + i % 26);
-    v.push_back(rec(call, ".CA.USA.NA"));
-  }
-  return v;
-}
 
 // MORSKALE.INI of `s` with `msgdir_line` first and `homedir_line` second ("" for the station's
 // own directories).
@@ -101,7 +85,8 @@ TEST(RunWords, WhatARunSaysOnStandardError) {
     settings(s, c.msgdir_line, c.homedir_line);
     write_file(s.msg("HLOOKUP.BB"), crlf({A0}));
     write_file(s.msg("HLOOKUP.OLD"), crlf({A0}));  // a first update's "DEL" would complain
-    if (c.harvest_lines > 0) write_file(s.msg("LOOKUP.IN"), crlf(numbered(c.harvest_lines)));
+    if (c.harvest_lines > 0)
+      write_file(s.msg("LOOKUP.IN"), crlf(numbered_records(c.harvest_lines, 5, ".CA.USA.NA")));
     process_result r = run_process(c.talviren ? TALVIREN_PATH : MORSKALE_PATH, {}, s.home());
     EXPECT_EQ(r.status, c.status) << c.what << visible(r.out);
     // A finished updater run on a station without a heard file starts one, and says so first.

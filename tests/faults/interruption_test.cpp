@@ -19,16 +19,13 @@
 
 #include "console.h"
 #include "fault_seam.h"
+#include "lookup_records.h"
 #include "morskale.h"
 #include "program_start.h"
 #include "station_dir.h"
 #include "talviren.h"
 
 namespace {
-
-std::string rec(const std::string& call6, const std::string& address) {
-  return call6 + std::string(6, ' ') + address;
-}
 
 // `count` lookup records in order, some 30 bytes each.
 std::vector<std::string> records(int count) {
