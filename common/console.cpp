@@ -27,6 +27,11 @@ void console_write_bytes(const char* bytes, unsigned long length) {
   console_write_exact(stdout, bytes, length);
 }
 
+void console_write_lines(const char* text) {
+  std::fputs(text, stdout);  // a text stream: the system's line ends
+  std::fflush(stdout);
+}
+
 void console_write_error_bytes(const char* bytes, unsigned long length) {
   std::fflush(stdout);
   std::fwrite(bytes, 1, length, stderr);

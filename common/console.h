@@ -56,6 +56,10 @@ bool console_asks_for_help(const char* argument);
 // ("not all that was printed could be written" where it has not).
 bool standard_output_written();
 
+// The exit status of a listing (a check, a dry run) whose standard output could not take all
+// it printed.
+constexpr int kOutputNotWritten = 2;
+
 // The system's command that copies a file, for a hint to the sysop: "cp", on Windows "copy".
 const char* console_copy_command();
 

@@ -8,10 +8,6 @@
 #include "console.h"
 #include "interruption.h"
 
-void console_write_lines(const char* text) {
-  console_write_bytes(text, std::strlen(text));
-}
-
 void console_write_exact(std::FILE* stream, const char* bytes, unsigned long length) {
   std::fwrite(bytes, 1, length, stream);
   std::fflush(stream);

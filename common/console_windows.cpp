@@ -18,11 +18,6 @@ void console_start_streams() {
   _setmode(_fileno(stderr), _O_TEXT);
 }
 
-void console_write_lines(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
-
 // The stream is made binary for the write and text again after it.
 void console_write_exact(std::FILE* stream, const char* bytes, unsigned long length) {
   std::fflush(stream);

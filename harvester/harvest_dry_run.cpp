@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kOutputNotWritten = 2;
-
 // How long ago a message changed, in words: "3 minutes ago", "40 seconds ago", "2 minutes ahead
 // of the clock".
 std::string age_words(long long seconds) {
@@ -34,7 +32,7 @@ std::string age_words(long long seconds) {
 std::string why_nothing(const message_report& r) {
   if (!r.taken.empty()) return "";
   if (!r.unusable.empty()) return "not usable as text (" + shown(r.unusable) + ")";
-  if (!r.any_line) return "empty";
+  if (r.route_lines == 0 && !r.first_line) return "empty";
   if (r.route_lines == 0)
     return "no route line first (its first line: " + shown(*r.first_line) + ")";
   if (r.lf_lines == r.route_lines) return "LF-only line ends (its route line holds an LF)";
@@ -78,17 +76,6 @@ void on_message(const message_report& r) {
   g_lines += static_cast<long>(r.taken.size());
 }
 
-// The stored number, as a run reads it; a missing MSGNO.FIL is 0, as a run creates it empty.
-float stored_number() {
-  at_statement(st_read_counter);
-  if (!file_present("MSGNO.FIL")) return 0;
-  float stored = 0;
-  open_file("MSGNO.FIL", mode_input, kCounterChannel);
-  if (!at_end(kCounterChannel)) stored = read_number(kCounterChannel);
-  close_file(kCounterChannel);
-  return stored;
-}
-
 // The number as MSGNO.FIL would hold it, without the blank before a number not negative.
 std::string counter_words(float n) {
   const Text t = number_text(n);
@@ -110,7 +97,7 @@ int dry_run_harvest() {
     open_file("LOOKUP.IN", mode_append, kHarvestChannel);
     close_file(kHarvestChannel);
   }
-  const float stored = stored_number();
+  const float stored = read_stored_number();
   g_lines = 0;
   harvest_table table;
   const scan_result r = scan_messages(stored, table, on_message);

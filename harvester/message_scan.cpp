@@ -9,6 +9,7 @@
 
 #include "channel.h"
 #include "failure.h"
+#include "file_ops.h"
 #include "file_system.h"
 #include "harvest_channels.h"
 #include "interruption.h"
@@ -136,8 +137,7 @@ std::optional<long long> changed_lately() {
 // Notes a line read at the head of a message for the dry run's report.
 void report_line(scan_state& s, std::string_view line, bool route) {
   if (!s.listener) return;
-  if (!route && !s.report.any_line) s.report.first_line = Text(line);
-  s.report.any_line = true;
+  if (!route && s.report.route_lines == 0 && !s.report.first_line) s.report.first_line = Text(line);
   if (route) ++s.report.route_lines;
   if (route && line.find('\n') != std::string_view::npos) ++s.report.lf_lines;
 }
@@ -418,4 +418,14 @@ scan_result scan_messages(float stored_number, harvest_table& table, message_lis
   if (note.empty()) note = renumbered_note(s);
   table.taken = nullptr;
   return {next, note, s.how, s.ended_at, s.miss_limit, s.last_message_number};
+}
+
+float read_stored_number() {
+  at_statement(st_read_counter);
+  if (!file_present("MSGNO.FIL")) return 0;
+  float stored = 0;
+  open_file("MSGNO.FIL", mode_input, kCounterChannel);
+  if (!at_end(kCounterChannel)) stored = read_number(kCounterChannel);
+  close_file(kCounterChannel);
+  return stored;
 }

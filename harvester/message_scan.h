@@ -37,7 +37,6 @@ struct message_report {
   std::vector<Text> taken;         // the lines a run appends from it
   long route_lines = 0;            // route lines read at its head
   long lf_lines = 0;               // of them, lines holding an LF, which are never appended
-  bool any_line = false;           // a line was read from it
   std::optional<Text> first_line;  // its first line, when that is no route line
   // Still being written (see scan_result::next_number): seconds since it changed.
   std::optional<long long> held_for;
@@ -72,6 +71,10 @@ struct scan_result {
   float miss_limit;  // the misses in a row the scan passed over
   float last_read;   // the last message number (0 when no line was read)
 };
+
+// The number "MSGNO.FIL" holds, read at its statement on kCounterChannel as a run reads it; 0 for
+// an empty file, and for a missing one, which a run has created empty before it reads.
+float read_stored_number();
 
 // Scans from `stored_number` (0: probe first) with the harvest file open on kHarvestChannel,
 // capturing into `table`.

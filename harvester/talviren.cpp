@@ -83,11 +83,7 @@ void harvest_messages() {
   at_statement(st_open_harvest);
   open_file("LOOKUP.IN", mode_append, kHarvestChannel);
 
-  at_statement(st_read_counter);
-  float stored_number = 0;
-  open_file("MSGNO.FIL", mode_input, kCounterChannel);
-  if (!at_end(kCounterChannel)) stored_number = read_number(kCounterChannel);
-  close_file(kCounterChannel);
+  const float stored_number = read_stored_number();
 
   harvest_table table;
   const scan_result scanned = scan_messages(stored_number, table);

@@ -16,9 +16,6 @@ std::string grouped(uint64_t n);
 // "0 lines"; with `in_groups`, the number grouped: counted(2494, ..., true) == "2,494 lines".
 std::string counted(uint64_t n, const char* one, const char* more, bool in_groups = false);
 
-// Exit status of --check and --dry-run when what they printed could not all be written.
-constexpr int kOutputNotWritten = 2;
-
 // The line before the summary of --check and --dry-run, naming the stations a run makes records
 // for:
 //   "records: stations in the USA (RECORDS=WORLD in MORSKALE.INI makes records for every country)"
