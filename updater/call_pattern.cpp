@@ -2,6 +2,7 @@
 
 #include "lookup_record.h"
 #include "shown_bytes.h"
+#include "text.h"
 
 namespace {
 
@@ -10,12 +11,6 @@ constexpr size_t kLongestPattern = 64;
 
 char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upper_cased(std::string_view t) {
-  std::string u(t);
-  for (char& c : u) c = upper(c);
-  return u;
 }
 
 std::string_view without_blanks_around(std::string_view t) {
@@ -56,7 +51,7 @@ bool address_holds_area(std::string_view address, std::string_view area) {
 bool make_find_request(std::string_view argument, find_request& request) {
   const std::string_view what = without_blanks_around(argument);
   if (what.empty()) return false;
-  request.what = upper_cased(what);
+  request.what = text_upper(Text(what));
   if (what.front() == '.') {
     request.kind = find_request::area;
     return area_well_formed(what);
@@ -80,7 +75,7 @@ bool line_matches(const find_request& request, std::string_view line) {
       if (upper(call[i]) != request.what[i]) return false;
     return true;
   }
-  return wildcard_match(request.what, upper_cased(call));
+  return wildcard_match(request.what, text_upper(Text(call)));
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view text) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "channel.h"
@@ -187,8 +188,8 @@ void lookup_line_check::look_at(uint64_t number, std::string_view line, bool hel
     problems.push_back({"holds a NUL byte, which a run drops", false});
   else if (line.empty())
     problems.push_back({"empty line", false});
-  else if (record_layout_fault_of(line).column != 0)
-    problems.push_back({record_layout_problem(line), false});
+  else if (std::string what = record_layout_problem(line); !what.empty())
+    problems.push_back({std::move(what), false});
   if (line.empty()) return;  // no key either
 
   state& s = *s_;

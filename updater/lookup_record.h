@@ -60,16 +60,9 @@ inline uint64_t lookup_order_key(std::string_view x) {
          static_cast<unsigned char>(seventh_call_character(x));
 }
 
-// Negative when `a` orders before `b` in the lookup file's order, positive when after, 0 when
-// neither does: then the two hold the same call field.
-inline int lookup_order(std::string_view a, std::string_view b) {
-  const uint64_t ka = lookup_order_key(a), kb = lookup_order_key(b);
-  return ka < kb ? -1 : (ka > kb ? 1 : 0);
-}
-
-// True when `a` orders before `b` in the lookup file's order (lookup_order).
+// True when `a` orders before `b` in the lookup file's order.
 inline bool orders_before(std::string_view a, std::string_view b) {
-  return lookup_order(a, b) < 0;
+  return lookup_order_key(a) < lookup_order_key(b);
 }
 
 // True when a record and a line hold the same call field: the same first six characters and

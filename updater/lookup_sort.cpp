@@ -20,11 +20,11 @@
 #include "run_files.h"
 #include "run_lock.h"
 #include "settings.h"
+#include "text.h"
 #include "update_channels.h"
 
 namespace {
 
-constexpr size_t kLongestLine = 32767;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // A line of the lookup file, and its number as an editor counts lines.
@@ -56,7 +56,7 @@ bool is_utf16(std::string_view b) {
 
 // What keeps `line` from being a lookup record; "" for a record.
 std::string line_problem(std::string_view line) {
-  if (line.size() > kLongestLine) return "longer than 32767 bytes";
+  if (line.size() > static_cast<size_t>(kTextLimit)) return "longer than 32767 bytes";
   if (line.find('\0') != std::string_view::npos) return "holds a NUL byte";
   return record_layout_problem(line);
 }

@@ -179,10 +179,8 @@ void update_lookup_file() {
   const run_files files;
   merge_outcome m;
   bool lookup_file_replaced = false;
-  bool merged = false;  // the merge has made the new lookup file
   try {
     take_in_and_merge(m, files, dirs.records);
-    merged = true;
     at_statement(st_rotate);
     finish_merge(files);
     stop_if_interrupted();  // the last safe point: a rotation that has begun is finished
@@ -193,8 +191,7 @@ void update_lookup_file() {
     // unread ones goes. Until the new lookup file has taken its place, the log goes back too,
     // and the new lookup file this run made goes.
     if (m.log_before && !lookup_file_replaced) put_back_log(files, *m.log_before);
-    if (!lookup_file_replaced && (merged || m.merge.new_lookup_made))
-      discard_new_lookup_file(files);
+    if (!lookup_file_replaced && m.merge.new_lookup_made) discard_new_lookup_file(files);
     discard_unread_lines(files);
     throw;
   }

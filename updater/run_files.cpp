@@ -1,6 +1,7 @@
 #include "run_files.h"
 
 #include "file_ops.h"
+#include "unread_lines.h"
 
 run_files files_in(const Text& scratch_directory) {
   run_files files;
@@ -15,11 +16,11 @@ void remove_crash_leftovers(const run_files& files) {
   if (files.scratch) return;
   remove_file_if_present(files.new_backup);
   remove_file_if_present(files.log_rewrite);
-  remove_file_if_present(files.unread_lines);
+  remove_unread_lines_left_over(files);
 }
 
 void make_harvest_file(const run_files& files, int channel) {
-  if (files.scratch && !file_present("LOOKUP.IN")) return;  // a run creates it empty
+  if (!harvest_to_read(files)) return;  // a run creates it empty
   // Opening for append writes nothing by itself and never cuts the file, so it keeps its bytes
   // and its time.
   open_file("LOOKUP.IN", mode_append, channel);
