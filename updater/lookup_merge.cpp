@@ -328,7 +328,7 @@ void finish_merge(const run_files& files) {
   Failure first{0, 0};
   for (const int channel : {kLogChannel, kLookupChannel, kNewLookupChannel}) {
     try {
-      close_written_file(files, channel);
+      close_file(channel);
     } catch (const Failure& f) {
       if (!first.number) first = f;
     }

@@ -51,7 +51,3 @@ std::optional<kept_file_end> keep_log_end(const run_files& files) {
 void sync_written_file(const run_files& files, int channel) {
   if (!files.scratch) sync_file(channel);
 }
-
-void close_written_file(const run_files&, int channel) {
-  close_file(channel);
-}

@@ -19,8 +19,8 @@ struct run_files {
   Text unread_lines = "LOOKUP.TMP";  // the harvest lines a full intake did not read
   Text new_backup = "HLOOKUP.TMP";   // the backup in the making, until it replaces "HLOOKUP.OLD"
   Text log_rewrite = "NEWADR.TMP";   // the log written afresh to put it back (file_end.h)
-  // Scratch files (a dry run's): nothing reads them afterwards, so nothing of them is brought to
-  // stable storage or written out at their close. Read by run_files.cpp alone.
+  // Scratch files (a dry run's): nothing of them is brought to stable storage. Read by
+  // run_files.cpp alone.
   bool scratch = false;
 };
 
@@ -59,7 +59,3 @@ std::optional<kept_file_end> keep_log_end(const run_files& files);
 // Writes out the output or append channel `channel` of a file the run wrote and brings it to
 // stable storage (sync_file); a scratch file is left as it is.
 void sync_written_file(const run_files& files, int channel);
-
-// Closes the output or append channel `channel` of a file the run wrote, writing out what it
-// holds (close_file): a scratch file is then whole, for what the dry run reports of it.
-void close_written_file(const run_files& files, int channel);
