@@ -296,37 +296,6 @@ double message_number_of(std::string_view name) {
   return n;
 }
 
-// The line that tells of the message files in the listing that lie beyond where the scan ended
-// for want of messages, "" when there are none: a station whose numbering jumps, or has passed
-// 65536, would otherwise stop harvesting without a word.
-Text unread_messages_note(const scan_state& s) {
-  double beyond = kLastMessageNumber;
-  Text stopped = "stopped after BB65536.MSG, as message numbers end at 65536";
-  if (s.how == scan_state::end::missing_numbers) {
-    beyond = s.ended_at;
-    stopped = "stopped at " + message_file_name(s.ended_at - s.miss_limit) + " after " +
-              std::to_string(static_cast<long>(s.miss_limit)) + " missing numbers";
-  } else if (s.how != scan_state::end::last_message_number) {
-    return "";
-  }
-  long unread = 0;
-  double first = 0;
-  Text first_name;
-  for_each_file_there([&](std::string_view name) {
-    const double n = message_number_of(name);
-    if (n <= beyond) return;
-    if (unread++ == 0 || n < first || (n == first && name < first_name)) {
-      first = n;
-      first_name = name;
-    }
-  });
-  if (unread == 0) return "";
-  return "talviren: " + stopped + "; " + first_name +
-         (unread == 1 ? " was not read"
-                      : " and " + std::to_string(unread - 1) + " more were not read") +
-         "\n";
-}
-
 // The lowest and the highest message of the numbering in the listing, as spelled there.
 struct message_span {
   long count = 0;
@@ -343,6 +312,31 @@ struct message_span {
     }
   }
 };
+
+// The line that tells of the message files in the listing that lie beyond where the scan ended
+// for want of messages, "" when there are none: a station whose numbering jumps, or has passed
+// 65536, would otherwise stop harvesting without a word.
+Text unread_messages_note(const scan_state& s) {
+  double beyond = kLastMessageNumber;
+  Text stopped = "stopped after BB65536.MSG, as message numbers end at 65536";
+  if (s.how == scan_state::end::missing_numbers) {
+    beyond = s.ended_at;
+    stopped = "stopped at " + message_file_name(s.ended_at - s.miss_limit) + " after " +
+              std::to_string(static_cast<long>(s.miss_limit)) + " missing numbers";
+  } else if (s.how != scan_state::end::last_message_number) {
+    return "";
+  }
+  message_span unread;
+  for_each_file_there([&](std::string_view name) {
+    const double n = message_number_of(name);
+    if (n > beyond) unread.add(n, name);
+  });
+  if (unread.count == 0) return "";
+  return "talviren: " + stopped + "; " + unread.lowest_name +
+         (unread.count == 1 ? " was not read"
+                            : " and " + std::to_string(unread.count - 1) + " more were not read") +
+         "\n";
+}
 
 // The line that tells of a harvest stuck below its stored number, "" when it is not: a run that
 // read no message keeps the stored number, so a station that renumbered its messages below it
