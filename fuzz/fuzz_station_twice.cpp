@@ -89,6 +89,12 @@ bool same_lines_or_their_rewrite(const std::string& before, const std::string& a
   return true;
 }
 
+// True when `bytes` hold more than line ends and Ctrl-Z bytes: what the run counts as a file
+// that is not empty.
+bool holds_text(const std::string& bytes) {
+  return bytes.find_first_not_of("\r\n\x1a") != std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -116,6 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const outcome again = run_both(first);
   require(again.talviren_status == 0, "the second talviren ends normally");
   require(again.harvest == once.harvest, "the second talviren harvests the same LOOKUP.IN");
+  // A lookup file of lines that a run drops to nothing (NUL bytes) is empty after the first
+  // runs, beside a backup that holds bytes: the second morskale stops before it writes, so the
+  // empty file never becomes the backup.
+  if (!holds_text(file_of(once, "HLOOKUP.BB").value_or("")) &&
+      holds_text(file_of(once, "HLOOKUP.OLD").value_or(""))) {
+    require(again.morskale_status == 1, "the second morskale refuses an empty lookup file");
+    return 0;
+  }
   require(again.morskale_status == 0, "the second morskale ends normally");
   require(same_lines_or_their_rewrite(file_of(once, "HLOOKUP.BB").value_or(""),
                                       file_of(again, "HLOOKUP.BB").value_or("")),
