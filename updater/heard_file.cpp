@@ -104,6 +104,18 @@ bool write_renewed_entries(heard_entries& entries, const heard_news& news, heard
   return true;
 }
 
+// Says that the heard file `look` found is started anew, and writes "HEARD.NEW" from the lookup
+// file without its entries, leaving its channel open; the lookup file's channel is closed first,
+// wherever it stands.
+bool write_heard_file_anew(const heard_file_look& look, const heard_news& news, heard_day today) {
+  say_heard_file_started_anew(look);
+  abandon_channel(kLookupChannel);
+  abandon_channel(kNewHeardChannel);
+  heard_entries none(look, false);
+  open_lookup_and_new_heard_file();
+  return write_renewed_entries(none, news, today);
+}
+
 // Writes "HEARD.NEW" and brings it to stable storage, leaving its channel open; false when a
 // sort finds no heard file it can use, which leaves none to put in place. A run reads the heard
 // file once, in step, checking it as it goes; where it turns out not usable after all, the new
@@ -121,16 +133,27 @@ bool write_new_heard_file(const heard_news& news, bool whole) {
   if (!entries.look().usable) say_heard_file_started_anew(entries.look());
   open_lookup_and_new_heard_file();
   if (write_renewed_entries(entries, news, today)) return true;
-  say_heard_file_started_anew(entries.look());
-  abandon_channel(kLookupChannel);
-  abandon_channel(kNewHeardChannel);
-  heard_entries none(entries.look(), false);
-  open_lookup_and_new_heard_file();
-  return write_renewed_entries(none, news, today);
+  return write_heard_file_anew(entries.look(), news, today);
 }
 
-void say_heard_file_left(const std::string& why) {
-  console_say(std::string(kHeardFileName) + " left as it was: " + why);
+// Writes "HEARD.NEW" and puts it in place, once `write` has written and synced it (false:
+// nothing to put in place); a failure leaves "HEARD.DAT" as it was.
+template <class Write>
+void renew_by(Write write) {
+  try {
+    if (!write()) return;
+    close_all();
+  } catch (const Failure& failure) {
+    // The lookup file is in place already: the heard file stays a run behind.
+    abandon_all_channels();
+    leave_heard_file(failure);
+    return;
+  } catch (const std::bad_alloc&) {
+    abandon_all_channels();
+    leave_heard_file(Failure(kOutOfMemory));
+    return;
+  }
+  put_new_heard_file_in_place();
 }
 
 }  // namespace
@@ -255,7 +278,10 @@ const heard_entry* heard_entries::next_read_entry() {
       }
       const std::string_view line = read_line_view(channel_, scratch_);
       look_.entries = look_.entries + 1;
-      if (read_heard_line(line, entry)) return &entry;
+      if (read_heard_line(line, entry)) {
+        line_ = line;
+        return &entry;
+      }
       if (checking_)
         turn_unusable("line " + std::to_string(look_.entries) + " is not a heard-file line");
     }
@@ -296,20 +322,40 @@ std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
   return found;
 }
 
+std::optional<std::string_view> heard_entries::line_in_step_for(std::string_view call) {
+  if (whole_ || !window_.empty()) return std::nullopt;
+  const heard_entry* next = next_read_entry();
+  if (!next) return std::nullopt;
+  const bool as_written =
+      line_.size() == kHeardLineLength || line_.substr(kHeardLineLength) == kKeepWord;
+  if (next->call == call && as_written) {
+    matched_ = matched_ + 1;
+    return line_;
+  }
+  window_.push_back(*next);
+  return std::nullopt;
+}
+
 heard_entry renewed_entry(const std::string& call, const std::optional<heard_entry>& old,
-                          const heard_news& news, heard_day today) {
-  const auto heard = news.find(call);
+                          std::optional<heard_day> heard_now, heard_day today) {
   if (!old) {
-    const heard_day day = heard != news.end() ? heard->second : today;
+    const heard_day day = heard_now.value_or(today);
     return heard_entry{call, day, day, false};
   }
   heard_entry entry = *old;
   entry.call = call;
-  if (heard != news.end()) {
-    if (heard->second > entry.last) entry.last = heard->second;
-    if (heard->second < entry.first) entry.first = heard->second;
+  if (heard_now) {
+    entry.last = std::max(entry.last, *heard_now);
+    entry.first = std::min(entry.first, *heard_now);
   }
   return entry;
+}
+
+heard_entry renewed_entry(const std::string& call, const std::optional<heard_entry>& old,
+                          const heard_news& news, heard_day today) {
+  const auto heard = news.find(call);
+  return renewed_entry(call, old, heard != news.end() ? std::optional(heard->second) : std::nullopt,
+                       today);
 }
 
 void say_heard_file_started_anew(const heard_file_look& look) {
@@ -333,26 +379,21 @@ void put_new_heard_file_in_place() {
     take_permissions_of(kHeardFileName, kNewHeardFileName);
     replace_file(kNewHeardFileName, kHeardFileName);
   } catch (const Failure& failure) {
-    discard_new_heard_file();
-    say_heard_file_left(failure_words(failure));
+    leave_heard_file(failure);
   }
 }
 
+void leave_heard_file(const Failure& failure) {
+  discard_new_heard_file();
+  const std::string why =
+      failure.number == kOutOfMemory ? failure_message(kOutOfMemory) : failure_words(failure);
+  console_say(std::string(kHeardFileName) + " left as it was: " + why);
+}
+
 void renew_heard_file(const heard_news& news, bool whole) {
-  try {
-    if (!write_new_heard_file(news, whole)) return;
-    close_all();
-  } catch (const Failure& failure) {
-    // The lookup file is in place already: the heard file stays a run behind.
-    abandon_all_channels();
-    discard_new_heard_file();
-    say_heard_file_left(failure_words(failure));
-    return;
-  } catch (const std::bad_alloc&) {
-    abandon_all_channels();
-    discard_new_heard_file();
-    say_heard_file_left(failure_message(kOutOfMemory));
-    return;
-  }
-  put_new_heard_file_in_place();
+  renew_by([&] { return write_new_heard_file(news, whole); });
+}
+
+void start_heard_file_anew(const heard_file_look& look, const heard_news& news) {
+  renew_by([&] { return write_heard_file_anew(look, news, run_day()); });
 }

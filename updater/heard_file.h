@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "failure.h"
 #include "heard_date.h"
 #include "update_channels.h"
 
@@ -86,6 +87,13 @@ class heard_entries {
   // read.
   std::optional<heard_entry> entry_for(const std::string& call);
 
+  // entry_for for a call not heard now, whose entry is written again as it stands: when no
+  // entry waits read ahead and the next line of the file is the entry of `call`, of the form and
+  // written as put_heard_line writes it ("keep" in small letters), uses it up and returns that
+  // line, valid until the next read of the file. Otherwise none, and entry_for(call) is still to
+  // be asked: an entry read on the way waits for it. Raises what entry_for raises.
+  std::optional<std::string_view> line_in_step_for(std::string_view call);
+
   // How many entries were found for lines.
   long matched() const { return matched_; }
 
@@ -112,8 +120,9 @@ class heard_entries {
   std::unordered_map<std::string, heard_entry> all_;  // with `whole`
   std::deque<heard_entry> window_;                    // the entries read ahead, in order
   long matched_ = 0;
-  heard_entry read_;     // the entry last read, its storage reused
-  std::string scratch_;  // for lines read past the channel's buffer
+  heard_entry read_;       // the entry last read, its storage reused
+  std::string_view line_;  // its line, valid until the next read
+  std::string scratch_;    // for lines read past the channel's buffer
 };
 
 // The calls a run heard, each with the latest day it was heard (heard_call_of its record).
@@ -124,6 +133,10 @@ using heard_news = std::unordered_map<std::string, heard_day>;
 // back), and its first day back to it; any other keeps its entry as it is.
 heard_entry renewed_entry(const std::string& call, const std::optional<heard_entry>& old,
                           const heard_news& news, heard_day today);
+
+// renewed_entry for a call heard now on `heard_now`, or not heard now (none).
+heard_entry renewed_entry(const std::string& call, const std::optional<heard_entry>& old,
+                          std::optional<heard_day> heard_now, heard_day today);
 
 // Says once on standard error that the heard file is started anew, and why:
 //   morskale: HEARD.DAT: line 17 is not a heard-file line; the heard file is started anew
@@ -139,6 +152,15 @@ void say_heard_file_started_anew(const heard_file_look& look);
 // deletes "HEARD.NEW" and says so on standard error:
 //   morskale: HEARD.DAT left as it was: HEARD.NEW: No space left on device
 void renew_heard_file(const heard_news& news, bool whole);
+
+// renew_heard_file for a heard file that `look` found not usable once its entries were in use:
+// says that it is started anew, and writes it from "HLOOKUP.BB" without them. Never fails.
+void start_heard_file_anew(const heard_file_look& look, const heard_news& news);
+
+// Deletes "HEARD.NEW" and says on standard error that "HEARD.DAT" stays as it was, for `failure`
+// (kOutOfMemory for running out of memory):
+//   morskale: HEARD.DAT left as it was: HEARD.NEW: No space left on device
+void leave_heard_file(const Failure& failure);
 
 // Puts a "HEARD.NEW" that a step has written, synced and closed in the place of "HEARD.DAT" as
 // renew_heard_file does, and fails as it does: never.

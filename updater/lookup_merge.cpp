@@ -4,6 +4,7 @@
 #include <string>
 
 #include "channel.h"
+#include "heard_renewal.h"
 #include "interruption.h"
 #include "lookup_check.h"
 #include "lookup_record.h"
@@ -24,6 +25,7 @@ struct call_place {
 struct merge_state {
   const intake_table& table;
   merge_counts& counts;
+  heard_renewal* heard;            // the heard file written beside, or null
   std::vector<int> calls;          // the slots merged, in order
   std::vector<uint64_t> keys;      // their lookup_order_key, in the same order
   std::vector<call_place> places;  // by slot (places[slot - 1])
@@ -59,6 +61,18 @@ int slot_holding_call_of(merge_state& m, uint64_t line) {
   if ((at < n && m.keys[at] < line) || (at > 0 && m.keys[at - 1] >= line))
     at = static_cast<size_t>(std::lower_bound(m.keys.begin(), m.keys.end(), line) - m.keys.begin());
   return at < n && m.keys[at] == line ? m.calls[at] : 0;
+}
+
+// Writes the heard file's entry of `line`, the next line of the new lookup file, which holds
+// the call of the merged record of `slot` (0 for none).
+void renew_heard_entry(const merge_state& m, std::string_view line, int slot) {
+  if (!m.heard) return;
+  std::optional<heard_day> heard_now;
+  if (slot) {
+    const size_t i = static_cast<size_t>(slot) - 1;
+    heard_now = i < m.table.heard_days.size() ? m.table.heard_days[i] : m.heard->today;
+  }
+  renew_entry_of_line(*m.heard, line, heard_now);
 }
 
 // The line for standard error about `problem` of line `number` of the lookup file.
@@ -167,6 +181,7 @@ void take(merge_state& m, int slot, const std::string_view* replaced) {
   const Text& record = m.table.record(slot);
   write_line(kNewLookupChannel, record);
   write_line(kLogChannel, record);
+  renew_heard_entry(m, record, slot);
   place_of(m, slot).placed = true;
   merge_counts& counts = m.counts;
   if (replaced)
@@ -214,9 +229,10 @@ void merge_line_of_call(merge_state& m, int slot, std::string_view line) {
   }
   place.placed = true;
   m.counts.equal = m.counts.equal + 1;
-  write_line(
-      kNewLookupChannel,
-      text_join(text_join(kept_call_field(line_text), text_spaces(kFieldGapLength)), address));
+  const Text kept =
+      text_join(text_join(kept_call_field(line_text), text_spaces(kFieldGapLength)), address);
+  write_line(kNewLookupChannel, kept);
+  renew_heard_entry(m, kept, slot);
 }
 
 // A lookup-file line passes as it stands when no record goes before it and it holds no call of
@@ -229,6 +245,7 @@ bool line_passes(std::string_view line, const void* context) {
   if (m.repeat_lines > 0 && slot_holding_call_of(m, key) != 0) return false;
   if (m.next < m.keys.size() && m.keys[m.next] < key) return false;
   m.lines = m.lines + 1;
+  if (m.heard) renew_heard_entry(m, line, slot_holding_call_of(m, key));
   return true;
 }
 
@@ -288,10 +305,12 @@ void merge_into_new_lookup_file(merge_state& m) {
     place_records_before(m, line);
     const int slot = slot_of_line(m, m.lines + 1, line);
     m.lines = m.lines + 1;
-    if (slot)
+    if (slot) {
       merge_line_of_call(m, slot, line);
-    else
+    } else {
       write_line(kNewLookupChannel, line);
+      renew_heard_entry(m, line, slot_holding_call_of(m, lookup_order_key(line)));
+    }
   }
   // Tail: the records no line came after. A record whose line the second reading did not meet
   // (the file changed between the readings) goes there too, so that none is lost.
@@ -301,11 +320,13 @@ void merge_into_new_lookup_file(merge_state& m) {
 
 }  // namespace
 
-void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts) {
-  merge_state m{table, counts, {}, {}, {}, 0, 0, {}, 0, 0, 0};
+void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts,
+                       heard_renewal* heard) {
+  merge_state m{table, counts, heard, {}, {}, {}, 0, 0, {}, 0, 0, 0};
   list_calls(m);
   try {
     open_merge_files(files, counts);
+    if (heard) begin_heard_renewal(*heard);
     merge_into_new_lookup_file(m);
   } catch (...) {
     abandon_merge_files();

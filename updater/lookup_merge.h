@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harvest_intake.h"
+#include "heard_renewal.h"
 #include "run_files.h"
 
 // What one merge did with the records of the table: each is counted once, as added, changed or
@@ -56,7 +57,11 @@ struct merge_counts {
 // reading, before anything is written. A dry run first looks at the station's log, lookup file
 // and new lookup file as a run would open them (look_as_a_run_opens), then opens its own. The
 // files stay open for finish_merge; a failure closes them without writing out.
-void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts);
+// With `heard`, the new heard file is written beside the new lookup file, an entry for each line
+// of it that holds a call (begin_heard_renewal, renew_entry_of_line), for the run to finish once
+// the lookup file is in place; a dry run passes none.
+void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts,
+                       heard_renewal* heard);
 
 // Ends the merge: brings the new lookup file and the log to stable storage and closes the three
 // files (each closed, then the first failure raised); the rotation can begin (its sync of the

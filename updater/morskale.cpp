@@ -119,8 +119,10 @@ struct merge_outcome {
 };
 
 // The run from the checks to the end of the merge, writing `files` (the station's, or a dry
-// run's scratch files: run_files.h); the caller asks for the lists a dry run prints.
-void take_in_and_merge(merge_outcome& m, const run_files& files, record_scope scope) {
+// run's scratch files: run_files.h), and with `heard` the new heard file beside; the caller
+// asks for the lists a dry run prints.
+void take_in_and_merge(merge_outcome& m, const run_files& files, record_scope scope,
+                       heard_renewal* heard) {
   at_statement(st_check_lookup_files);
   stop_if_interrupted();
   check_lookup_files_replaceable();
@@ -135,7 +137,7 @@ void take_in_and_merge(merge_outcome& m, const run_files& files, record_scope sc
   at_statement(st_merge);
   stop_if_interrupted();
   m.log_before = keep_log_end(files);
-  merge_lookup_file(m.table, files, m.merge);
+  merge_lookup_file(m.table, files, m.merge, heard);
 }
 
 // After a failure that left the lookup file as it was, the log goes back to what the run found
@@ -178,9 +180,10 @@ void update_lookup_file() {
   const settings dirs = enter_message_directory();
   const run_files files;
   merge_outcome m;
+  heard_renewal heard;
   bool lookup_file_replaced = false;
   try {
-    take_in_and_merge(m, files, dirs.records);
+    take_in_and_merge(m, files, dirs.records, &heard);
     at_statement(st_rotate);
     finish_merge(files);
     stop_if_interrupted();  // the last safe point: a rotation that has begun is finished
@@ -193,10 +196,12 @@ void update_lookup_file() {
     if (m.log_before && !lookup_file_replaced) put_back_log(files, *m.log_before);
     if (!lookup_file_replaced && m.merge.new_lookup_made) discard_new_lookup_file(files);
     discard_unread_lines(files);
+    abandon_heard_renewal(heard);
     throw;
   }
-  // The heard file follows the lookup file now in place, and fails nothing.
-  renew_heard_file(news_of(m.table), false);
+  // The heard file, written beside the new lookup file, follows it now it is in place, and fails
+  // nothing.
+  finish_heard_renewal(heard, news_of(m.table));
   release_run_lock();
   if (m.intake.left > 0)
     console_say(
@@ -215,7 +220,7 @@ int dry_run_update() {
   std::string heard;
   try {
     scratch = make_scratch_files();
-    take_in_and_merge(m, scratch.files, dirs.records);
+    take_in_and_merge(m, scratch.files, dirs.records, nullptr);
     finish_merge(scratch.files);
     warn_of_lookup_problem(m.merge);
     // The heard file follows the lookup file as the merge left it.

@@ -172,7 +172,7 @@ TEST_F(MergeAlone, WritesTheNewLookupFileAndTheLogAndFinishClosesThem) {
   table.records = {A0_MOVED, D2};  // ordered already
   merge_counts counts;
   counts.listing = true;
-  merge_lookup_file(table, run_files{}, counts);
+  merge_lookup_file(table, run_files{}, counts, nullptr);
   for (int channel : {kLogChannel, kLookupChannel, kNewLookupChannel})
     EXPECT_NE(channel_file_name(channel), "") << channel;
   finish_merge(run_files{});
@@ -222,7 +222,8 @@ TEST_F(MergeAlone, AFailedMergeOrIntakeClosesItsOwnChannels) {
     intake_table table;
     table.records = {C1};
     merge_counts counts;
-    EXPECT_EQ(failure_of([&] { merge_lookup_file(table, run_files{}, counts); }), c.failure)
+    EXPECT_EQ(failure_of([&] { merge_lookup_file(table, run_files{}, counts, nullptr); }),
+              c.failure)
         << c.what;
     for (int channel : {kLogChannel, kLookupChannel, kNewLookupChannel})
       EXPECT_EQ(channel_file_name(channel), "") << c.what << ", channel " << channel;
@@ -246,7 +247,7 @@ TEST_F(MergeAlone, CountsEachRecordOnceAndListsTheLogInItsOrder) {
   table.records = {A0, B0, C1_MOVED, E9};
   merge_counts counts;
   counts.listing = true;
-  merge_lookup_file(table, run_files{}, counts);
+  merge_lookup_file(table, run_files{}, counts, nullptr);
   close_all();
   EXPECT_EQ(counts.added, 2);
   EXPECT_EQ(counts.changed, 1);
@@ -270,7 +271,7 @@ TEST_F(MergeAlone, WritesTheFilesItIsGiven) {
   table.records = {C1};
   merge_counts counts;
   merge_lookup_file(table, run_files{elsewhere / "LOG", elsewhere / "NEW", elsewhere / "TMP"},
-                    counts);
+                    counts, nullptr);
   close_all();
   EXPECT_EQ(names(), (std::vector<std::string>{"HLOOKUP.BB", "NEWADR.IN"}));
   EXPECT_EQ(contents("NEWADR.IN"), crlf({B0}));
