@@ -161,8 +161,8 @@ void renew_by(Write write) {
 bool put_heard_call_of(std::string_view line, std::string& call) {
   const std::string_view field = call_field_of(line);
   if (field.find_first_not_of(' ') == std::string_view::npos) return false;
-  call.assign(field);
-  call.resize(kHeardCallLength, ' ');
+  call.resize(kHeardCallLength);
+  std::fill(std::copy(field.begin(), field.end(), call.begin()), call.end(), ' ');
   return true;
 }
 
@@ -323,7 +323,15 @@ std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
 }
 
 std::optional<std::string_view> heard_entries::line_in_step_for(std::string_view call) {
-  if (whole_ || !window_.empty()) return std::nullopt;
+  if (whole_) return std::nullopt;
+  // In step behind entries read ahead (for a call new to the file): the first of them.
+  if (!window_.empty()) {
+    if (window_.front().call != call) return std::nullopt;
+    put_heard_line(window_.front(), written_);
+    window_.pop_front();
+    matched_ = matched_ + 1;
+    return written_;
+  }
   const heard_entry* next = next_read_entry();
   if (!next) return std::nullopt;
   const bool as_written =

@@ -87,11 +87,12 @@ class heard_entries {
   // read.
   std::optional<heard_entry> entry_for(const std::string& call);
 
-  // entry_for for a call not heard now, whose entry is written again as it stands: when no
-  // entry waits read ahead and the next line of the file is the entry of `call`, of the form and
-  // written as put_heard_line writes it ("keep" in small letters), uses it up and returns that
-  // line, valid until the next read of the file. Otherwise none, and entry_for(call) is still to
-  // be asked: an entry read on the way waits for it. Raises what entry_for raises.
+  // entry_for for a call not heard now, whose entry is written again as it stands: when the next
+  // entry (the first read ahead, or else the next line of the file) is the entry of `call`, uses
+  // it up and returns its line as put_heard_line writes it, valid until the next call or read of
+  // the file (a line of the file as it stands, when it is written so: "keep" in small letters).
+  // Otherwise none, and entry_for(call) is still to be asked: an entry read on the way waits for
+  // it. Raises what entry_for raises.
   std::optional<std::string_view> line_in_step_for(std::string_view call);
 
   // How many entries were found for lines.
@@ -122,6 +123,7 @@ class heard_entries {
   long matched_ = 0;
   heard_entry read_;       // the entry last read, its storage reused
   std::string_view line_;  // its line, valid until the next read
+  std::string written_;    // the line of an entry read ahead, as line_in_step_for gives it
   std::string scratch_;    // for lines read past the channel's buffer
 };
 

@@ -254,6 +254,14 @@ TEST(HeardFile, MissingForeignOrARunBehind) {
        "morskale: HEARD.DAT: a Ctrl-Z before its end" + started,
        {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
         heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
+      // In step, kept as they stand but for the "keep" word, which is written in small letters.
+      {"in step, a keep in capitals",
+       crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01") + " KEEP",
+             heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}),
+       "",
+       {heard(" K6ABC ", "2025-01-01", "2025-02-01", true),
+        heard(" W6ABC ", "2026-12-30", "2026-12-30"),
+        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}},
       // A run behind: an entry of a call gone since, none for the call added since.
       {"a run behind",
        crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
