@@ -1,8 +1,9 @@
 // floor_copy: the least a durable rewrite of the lookup file can do.
 //
-//   floor_copy DIR FROM TO
-//       changes to DIR, reads FROM and writes TO through a 64 KiB buffer, fsyncs TO, closes it
-//       and fsyncs the directory, so that the new file and its name are on stable storage.
+//   floor_copy DIR FROM TO [FROM TO ...]
+//       changes to DIR, reads each FROM and writes its TO through a 64 KiB buffer, fsyncs TO and
+//       closes it, then fsyncs the directory once, so that the new files and their names are on
+//       stable storage.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,26 +31,33 @@ bool write_all(int fd, const char* p, size_t n) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fputs("usage: floor_copy DIR FROM TO\n", stderr);
-    return 2;
-  }
-  if (::chdir(argv[1]) != 0) return fail(argv[1]);
-  int in = ::open(argv[2], O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(argv[2]);
-  int out = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) return fail(argv[3]);
+// Copies `from` to `to` and brings `to` to stable storage; 0, or 1 after saying why.
+int copy_durably(const char* from, const char* to) {
+  int in = ::open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(from);
+  int out = ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) return fail(to);
   static char buffer[kBlock];
   for (;;) {
     ssize_t r = ::read(in, buffer, sizeof buffer);
-    if (r < 0) return fail(argv[2]);
+    if (r < 0) return fail(from);
     if (r == 0) break;
-    if (!write_all(out, buffer, static_cast<size_t>(r))) return fail(argv[3]);
+    if (!write_all(out, buffer, static_cast<size_t>(r))) return fail(to);
   }
-  if (::fsync(out) != 0) return fail(argv[3]);
-  if (::close(out) != 0) return fail(argv[3]);
+  if (::fsync(out) != 0) return fail(to);
+  if (::close(out) != 0) return fail(to);
   ::close(in);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4 || argc % 2 != 0) {
+    std::fputs("usage: floor_copy DIR FROM TO [FROM TO ...]\n", stderr);
+    return 2;
+  }
+  if (::chdir(argv[1]) != 0) return fail(argv[1]);
+  for (int i = 2; i + 1 < argc; i += 2)
+    if (copy_durably(argv[i], argv[i + 1]) != 0) return 1;
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || ::fsync(dir) != 0) return fail(".");
   ::close(dir);

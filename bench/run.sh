@@ -114,10 +114,12 @@ for n in 10k:10000 100k:100000; do
 done
 "${gen[@]}" lookup "$seed/l1m" --records 1000000 --harvest 500
 "${gen[@]}" lookup "$seed/l100k" --records 100000 --harvest 500
-# The 1,000,000 records again, with a heard file: an entry of each call, in the file's order.
-mkdir -p "$seed/lh1m"
-cp "$seed/l1m/HLOOKUP.BB" "$seed/l1m/LOOKUP.IN" "$seed/lh1m/"
-python3 - "$seed/lh1m" <<'PY'
+# The same records again with a heard file, as a station keeps them after its first run: an
+# entry of each call, in the file's order.
+for n in 1m 100k; do
+  mkdir -p "$seed/lh$n"
+  cp "$seed/l$n/HLOOKUP.BB" "$seed/l$n/LOOKUP.IN" "$seed/lh$n/"
+  python3 - "$seed/lh$n" <<'PY'
 import sys
 d = sys.argv[1]
 with open(d + "/HLOOKUP.BB", "rb") as f, open(d + "/HEARD.DAT", "wb") as out:
@@ -126,9 +128,10 @@ with open(d + "/HLOOKUP.BB", "rb") as f, open(d + "/HEARD.DAT", "wb") as out:
         if call.strip():
             out.write(call.ljust(7) + b" 2025-01-01 2026-06-30\r\n")
 PY
-mkdir -p "$st/l1m" "$st/l100k" "$st/lh1m"
+done
+mkdir -p "$st/l1m" "$st/l100k" "$st/lh1m" "$st/lh100k"
 
-for s in worst m50k m50k-lower m5k mgap mgap-100k c10k p10k c100k p100k l1m l100k lh1m; do
+for s in worst m50k m50k-lower m5k mgap mgap-100k c10k p10k c100k p100k l1m l100k lh1m lh100k; do
   mkdir -p "$homes/$s"
   printf 'MSGDIR=%s\r\nHOMEDIR=%s\r\n' "$st/$s" "$homes/$s" >"$homes/$s/MORSKALE.INI"
 done
@@ -174,8 +177,7 @@ run_once() {
     m50k-lower:listed)
       line=$("${m[@]}" -- "$bin/floor_scan" "$st/$s" scan 1 50000 251 lower listed) ;;
     lh*:floor)  # the durable copy of both files
-      line=$("${m[@]}" -- /bin/sh -c "'$bin/floor_copy' '$st/$s' HLOOKUP.BB HLOOKUP.NEW &&
-        '$bin/floor_copy' '$st/$s' HEARD.DAT HEARD.NEW") ;;
+      line=$("${m[@]}" -- "$bin/floor_copy" "$st/$s" HLOOKUP.BB HLOOKUP.NEW HEARD.DAT HEARD.NEW) ;;
     l*:floor) line=$("${m[@]}" -- "$bin/floor_copy" "$st/$s" HLOOKUP.BB HLOOKUP.NEW) ;;
     l*:find) line=$("${m[@]}" -C "$homes/$s" -- "$morskale" --find "?6ABC") ;;
     l*:grep) line=$("${m[@]}" -C "$st/$s" -- "$(command -v grep)" -i "^.6ABC" HLOOKUP.BB) ;;
@@ -323,7 +325,8 @@ add_row "$row_format" "  growth, 10,000 to 100,000" \
   "$(ratio "${plain_wall[c100k]}" "${plain_wall[c10k]}") x" "" "" "" "" "" ""
 
 declare -A morskale_rss=()
-# run_morskale_case LABEL STATION LIMIT: the ratio's target is "ratio <= LIMIT".
+# run_morskale_case LABEL STATION LIMIT: the ratio's target is "ratio <= LIMIT"; LIMIT "-" for
+# none.
 run_morskale_case() {
   local label=$1 s=$2 limit=$3 r rc
   log "measuring: $label"
@@ -332,16 +335,17 @@ run_morskale_case() {
   r=$(ratio "${wall[program]}" "${wall[floor]}")
   rc=$(ratio "${wall[program]}" "${wall[cp]}")
   add_row "$row_format" "$label" "$(secs "${wall[program]}")" "$(secs "${wall[floor]}")" "$r" \
-    "$(verdict "$r" '<=' "$limit")" "$(printf '%.3f' "${user[program]}")" \
+    "$([[ $limit == - ]] && echo - || verdict "$r" '<=' "$limit")" \
+    "$(printf '%.3f' "${user[program]}")" \
     "$(printf '%.3f' "${sys[program]}")" "$(mib "${rss[program]}") MiB" \
     "$(verdict "$(mib "${rss[program]}")" '<' 8)"
   add_row "$row_format" "  the same against plain cp" "" "$(secs "${wall[cp]}")" "$rc" "" "" "" "" ""
   outcomes+=("$(printf '%-32s %s' "$label" "${outcome[$s]}")")
 }
 
-run_morskale_case "morskale 1: 500 into 1,000,000" l1m 2
-run_morskale_case "morskale 2: 500 into 100,000" l100k 2
-run_morskale_case "morskale 3: 1,000,000 + HEARD.DAT" lh1m 2
+run_morskale_case "morskale 1: 500 into 1,000,000" lh1m 2
+run_morskale_case "morskale 2: 500 into 100,000" lh100k 2
+run_morskale_case "morskale 3: first run, 1,000,000" l1m -
 
 # morskale --find reads the lookup file and its heard file once; its floor is grep over the
 # lookup file alone, for the same calls. Target: a few times grep.
@@ -420,7 +424,7 @@ run_lock_case "run lock: dry run among 8 looping"
 # --- report ----------------------------------------------------------------------------------
 
 growth=$((rss_50k - rss_5k))
-spread=$((morskale_rss[l1m] - morskale_rss[l100k]))
+spread=$((morskale_rss[lh1m] - morskale_rss[lh100k]))
 spread=${spread#-}
 check_spread=$((check_rss[l1m] - check_rss[l100k]))
 check_spread=${check_spread#-}
@@ -441,11 +445,11 @@ echo
 printf '%-34s %s\n' "talviren memory growth" \
   "5,000: $(mib "$rss_5k") MiB, 50,000: $(mib "$rss_50k") MiB, difference $(mib "$growth") MiB (no target)"
 printf '%-34s %s\n' "morskale memory, 100k vs 1M" \
-  "100,000: $(mib "${morskale_rss[l100k]}") MiB, 1,000,000: $(mib "${morskale_rss[l1m]}") MiB, difference $(mib "$spread") MiB $(verdict "$(mib "$spread")" '<=' 1) (target <= 1 MiB)"
+  "100,000: $(mib "${morskale_rss[lh100k]}") MiB, 1,000,000: $(mib "${morskale_rss[lh1m]}") MiB, difference $(mib "$spread") MiB $(verdict "$(mib "$spread")" '<=' 1) (target <= 1 MiB)"
 printf '%-34s %s\n' "--check memory, 100k vs 1M" \
   "100,000: $(mib "${check_rss[l100k]}") MiB, 1,000,000: $(mib "${check_rss[l1m]}") MiB, difference $(mib "$check_spread") MiB $(verdict "$(mib "$check_spread")" '<=' 1) (target <= 1 MiB)"
 echo "targets: talviren ratio <= 1.5 (no message: < 1; crafted names: <= 2 x plain names)," \
-  "morskale ratio <= 2 (1,000,000 and 100,000 records; with HEARD.DAT the floor copies both files) (--check: none, floor wc -l; --find: <= 4, floor grep; run lock: none, floor the same run alone);" \
+  "morskale ratio <= 2 (1,000,000 and 100,000 records with their HEARD.DAT, the floor copying both files; a first run, writing HEARD.DAT anew: none, floor HLOOKUP.BB alone) (--check: none, floor wc -l; --find: <= 4, floor grep; run lock: none, floor the same run alone);" \
   "peak RSS < 8 MiB"
 
 # --- system calls ----------------------------------------------------------------------------
@@ -471,7 +475,8 @@ if ((syscalls)); then
   count_calls m50k program "$homes/m50k" "$talviren"
   count_calls m50k floor "$st/m50k" "$bin/floor_scan" "$st/m50k" scan 1 50000 251
   count_calls m50k-lower program "$homes/m50k-lower" "$talviren"
-  count_calls l1m program "$homes/l1m" "$morskale"
-  count_calls l1m floor "$st/l1m" "$bin/floor_copy" "$st/l1m" HLOOKUP.BB HLOOKUP.NEW
+  count_calls lh1m program "$homes/lh1m" "$morskale"
+  count_calls lh1m floor "$st/lh1m" "$bin/floor_copy" "$st/lh1m" HLOOKUP.BB HLOOKUP.NEW \
+    HEARD.DAT HEARD.NEW
   count_calls l1m check "$homes/l1m" "$morskale" --check
 fi
