@@ -26,16 +26,15 @@ struct merge_state {
   const intake_table& table;
   merge_counts& counts;
   heard_renewal* heard;            // the heard file written beside, or null
-  std::vector<int> calls;          // the slots merged, in order
-  std::vector<uint64_t> keys;      // their lookup_order_key, in the same order
+  std::vector<uint64_t> keys;      // the lookup_order_key of each slot, in order (keys[slot - 1])
   std::vector<call_place> places;  // by slot (places[slot - 1])
-  size_t found_at = 0;             // the look-up's place among `calls` (slot_holding_call_of)
+  size_t found_at = 0;             // the look-up's place among `keys` (slot_holding_call_of)
   long lines = 0;                  // lines read in this reading
   // The second reading.
   std::vector<int> by_line;  // the slots whose call stands on a line, in the order of the lines
   size_t next_by_line = 0;   // by_line[next_by_line] is the next of them to meet
   long repeat_lines = 0;     // lines still to meet that repeat the call of an earlier line
-  size_t next = 0;           // calls[next] is the next record to place by the order
+  size_t next = 0;           // slot next + 1 is the next record to place by the order
 };
 
 call_place& place_of(merge_state& m, int slot) {
@@ -45,10 +44,8 @@ call_place& place_of(merge_state& m, int slot) {
 // Sets up the merge of `table`, whose records hold each call once.
 void list_calls(merge_state& m) {
   m.places.assign(static_cast<size_t>(m.table.count()), call_place{});
-  for (int slot = 1; slot <= m.table.count(); ++slot) {
-    m.calls.push_back(slot);
+  for (int slot = 1; slot <= m.table.count(); ++slot)
     m.keys.push_back(lookup_order_key(m.table.record(slot)));
-  }
 }
 
 // The slot of the merged record that holds the call of the line whose lookup_order_key is
@@ -60,7 +57,7 @@ int slot_holding_call_of(merge_state& m, uint64_t line) {
   const size_t n = m.keys.size();
   if ((at < n && m.keys[at] < line) || (at > 0 && m.keys[at - 1] >= line))
     at = static_cast<size_t>(std::lower_bound(m.keys.begin(), m.keys.end(), line) - m.keys.begin());
-  return at < n && m.keys[at] == line ? m.calls[at] : 0;
+  return at < n && m.keys[at] == line ? static_cast<int>(at) + 1 : 0;
 }
 
 // Writes the heard file's entry of `line`, the next line of the new lookup file, which holds
@@ -167,9 +164,10 @@ bool next_line_holds_a_call(const merge_state& m) {
 // call stands on no line of the lookup file (a call that does waits for its line) and that is
 // not written yet.
 int next_record_to_place(merge_state& m) {
-  while (m.next < m.calls.size()) {
-    const call_place& p = place_of(m, m.calls[m.next]);
-    if (p.line == 0 && !p.placed) return m.calls[m.next];
+  while (m.next < m.keys.size()) {
+    const int slot = static_cast<int>(m.next) + 1;
+    const call_place& p = place_of(m, slot);
+    if (p.line == 0 && !p.placed) return slot;
     m.next = m.next + 1;
   }
   return 0;
@@ -314,7 +312,7 @@ void merge_into_new_lookup_file(merge_state& m) {
   }
   // Tail: the records no line came after. A record whose line the second reading did not meet
   // (the file changed between the readings) goes there too, so that none is lost.
-  for (const int slot : m.calls)
+  for (int slot = 1; slot <= m.table.count(); ++slot)
     if (!place_of(m, slot).placed) take(m, slot, nullptr);
 }
 
@@ -322,7 +320,7 @@ void merge_into_new_lookup_file(merge_state& m) {
 
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts,
                        heard_renewal* heard) {
-  merge_state m{table, counts, heard, {}, {}, {}, 0, 0, {}, 0, 0, 0};
+  merge_state m{table, counts, heard, {}, {}, 0, 0, {}, 0, 0, 0};
   list_calls(m);
   try {
     open_merge_files(files, counts);
