@@ -598,6 +598,19 @@ long read_usual_lines(int from, usual_line_test take, const void* context) {
   return lines;
 }
 
+void read_again_from_start(int number) {
+  channel& c = reading_channel(number);
+  const long r = fs.seek(c.fd, 0, 0);
+  if (r < 0) fail_system(r, c.name);
+  c.pos = c.len = 0;
+  c.end_mark = false;
+  c.block = kInputBlock;
+  c.nul_dropped = 0;
+  c.line_cut = false;
+  c.end_seen = false;
+  c.end = data_end{};
+}
+
 bool at_end(int number) {
   channel& c = open_channel(number);
   if (c.mode != mode_input) fail(kBadFileMode);

@@ -91,6 +91,12 @@ long read_usual_lines(int from, usual_line_test take, const void* context);
 // refuses one that is not a regular file with "Path/File access error".
 int open_input_file(const Text& name, int channel);
 
+// Puts input channel `channel` back at the start of its file, to be read once more through the
+// same open file: the file it was opened on even when that name has been given to another file
+// since (a run puts a new file in place by renaming it). What data_end_of and
+// nul_bytes_dropped tell starts afresh too. Raises the failure of the seek.
+void read_again_from_start(int channel);
+
 // True when the next read would find no byte: the physical end of the file, or a Ctrl-Z.
 bool at_end(int channel);
 

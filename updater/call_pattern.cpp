@@ -46,6 +46,34 @@ bool address_holds_area(std::string_view address, std::string_view area) {
   return false;
 }
 
+// wildcard_match with each byte of the text taken as `fold` makes it: the pattern's capitals
+// match either case of a letter where `fold` is upper.
+template <typename Fold>
+bool wild_match(std::string_view pattern, std::string_view text, Fold fold) {
+  // Greedy, going back only to the last "*": the part of the pattern after it is tried at each
+  // later place of the text once, so no pattern takes more than the product of the lengths.
+  size_t p = 0, t = 0;
+  size_t star = std::string_view::npos, star_text = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == fold(text[t]))) {
+      p = p + 1;
+      t = t + 1;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p;
+      p = p + 1;
+      star_text = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      star_text = star_text + 1;
+      t = star_text;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') p = p + 1;
+  return p == pattern.size();
+}
+
 }  // namespace
 
 bool make_find_request(std::string_view argument, find_request& request) {
@@ -63,42 +91,21 @@ bool make_find_request(std::string_view argument, find_request& request) {
 }
 
 bool line_matches(const find_request& request, std::string_view line) {
+  const std::string_view call = without_blanks_around(call_field_of(line));
+  if (call.empty()) return false;
   if (request.kind == find_request::area) {
     const size_t dot = line.find('.', kCallFieldLength);
     return dot != std::string_view::npos && address_holds_area(line.substr(dot), request.what);
   }
-  const std::string_view call = without_blanks_around(call_field_of(line));
-  if (call.empty()) return false;
   if (request.kind == find_request::call) {
     if (call.size() != request.what.size()) return false;
     for (size_t i = 0; i < call.size(); ++i)
       if (upper(call[i]) != request.what[i]) return false;
     return true;
   }
-  return wildcard_match(request.what, text_upper(Text(call)));
+  return wild_match(request.what, call, upper);
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view text) {
-  // Greedy, going back only to the last "*": the part of the pattern after it is tried at each
-  // later place of the text once, so no pattern takes more than the product of the lengths.
-  size_t p = 0, t = 0;
-  size_t star = std::string_view::npos, star_text = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-      p = p + 1;
-      t = t + 1;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p;
-      p = p + 1;
-      star_text = t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      star_text = star_text + 1;
-      t = star_text;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') p = p + 1;
-  return p == pattern.size();
+  return wild_match(pattern, text, [](char c) { return c; });
 }

@@ -25,7 +25,8 @@ bool make_find_request(std::string_view argument, find_request& request);
 
 // True when the line of the lookup file holds what `request` asks for: its call (the call
 // field, call_field_of, without its blanks) is the call or matches the pattern, letter case
-// disregarded, or its address text holds the area.
+// disregarded, or its address text holds the area. A line without a call (its call field all
+// blanks) holds nothing.
 bool line_matches(const find_request& request, std::string_view line);
 
 // True when `text` matches `pattern` ("*" any run of characters, "?" one; other bytes stand for

@@ -12,8 +12,8 @@
 
 namespace {
 
-bool line_found(const listed_line& l, const void* context) {
-  return line_matches(*static_cast<const find_request*>(context), l.line);
+bool line_found(std::string_view line, const void* context) {
+  return line_matches(*static_cast<const find_request*>(context), line);
 }
 
 std::string found_words(const listed_line& l, const void*) {
@@ -33,11 +33,11 @@ int find_in_lookup_file(const char* what) {
   }
   listing l;
   try {
-    l = list_lookup_lines(line_found, found_words, &request, true);
+    l = list_lookup_lines_alone(line_found, found_words, &request);
   } catch (const Failure& failure) {
     return report_unreadable(failure);
   }
-  if (!l.heard.usable && l.heard.why != "not found")
+  if (l.heard_read && !l.heard.usable && l.heard.why != "not found")
     console_say(std::string(kHeardFileName) + ": " + shown(l.heard.why) + "; no heard dates shown");
   std::printf("%s: %s, %s found\n", shown_name(l.name).c_str(),
               counted(l.lines, "line", "lines", true).c_str(), grouped(l.listed).c_str());

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "channel.h"
 #include "missing_lookup_file.h"
 #include "name_index.h"
 #include "settings.h"
@@ -33,12 +32,18 @@ struct heard_beside {
   }
 };
 
-}  // namespace
+// How a look picks and shows its lines: by the line alone (`line_wanted`, asked first when
+// given), by the line and its entry (`wanted`, when given), or both.
+struct look_tests {
+  usual_line_test line_wanted = nullptr;
+  listed_line_test wanted = nullptr;
+  listed_line_words words = nullptr;
+  const void* context = nullptr;
+};
 
-listing list_lookup_lines(bool (*wanted)(const listed_line& line, const void* context),
-                          std::string (*words)(const listed_line& line, const void* context),
-                          const void* context, bool wanted_by_line_alone) {
-  listing l;
+// Reads "MORSKALE.INI", enters the message directory and opens "HLOOKUP.BB" on kLookupChannel,
+// its name as spelled on disk into `l`.
+void open_lookup_file(listing& l) {
   const settings dirs = read_settings();
   switch_to_message_directory(dirs);
   l.name = look_up_name("HLOOKUP.BB").spelling;
@@ -48,6 +53,11 @@ listing list_lookup_lines(bool (*wanted)(const listed_line& line, const void* co
     if (failure.number == kFileNotFound) fail_lookup_file_missing(failure);
     throw;
   }
+}
+
+// Reads the lookup file, open on kLookupChannel, to its end line by line beside the heard file,
+// printing and counting the lines `t` takes, and notes what the heard file was found to be.
+void list_beside_heard_file(const look_tests& t, listing& l) {
   heard_beside heard;
   Text scratch;
   std::string call;
@@ -57,14 +67,68 @@ listing list_lookup_lines(bool (*wanted)(const listed_line& line, const void* co
     l.lines = l.lines + 1;
     if (!put_heard_call_of(line, call)) continue;
     std::optional<heard_entry> entry = heard.walk.entry_for(call);
-    if (wanted_by_line_alone && !wanted(listed_line{line, none}, context)) continue;
+    if (t.line_wanted && !t.line_wanted(line, t.context)) continue;
     if (entry && !heard.usable()) entry.reset();
     const listed_line listed{line, entry};
-    if (!wanted_by_line_alone && !wanted(listed, context)) continue;
+    if (t.wanted && !t.wanted(listed, t.context)) continue;
     l.listed = l.listed + 1;
-    std::printf("%s%s\n", shown(line).c_str(), words(listed, context).c_str());
+    std::printf("%s%s\n", shown(line).c_str(), t.words(listed, t.context).c_str());
   }
+  l.heard_read = true;
   l.heard = heard.look();
+}
+
+// The lookup file read alone: the test of a line and how many lines with a call it took.
+struct lone_count {
+  usual_line_test wanted;
+  const void* context;
+  unsigned long long taken = 0;
+};
+
+// Counts `line` in the lone_count `context` when its test takes it; takes every line.
+bool count_wanted_line(std::string_view line, const void* context) {
+  lone_count& c = *const_cast<lone_count*>(static_cast<const lone_count*>(context));
+  if (c.wanted(line, c.context)) c.taken = c.taken + 1;
+  return true;
+}
+
+// Reads the lookup file, open on kLookupChannel, to its end alone, counting its lines and in `c`
+// those its test takes; the lines the input buffer holds are looked at where they lie, in runs.
+unsigned long long count_lines_alone(lone_count& c) {
+  unsigned long long lines = 0;
+  Text scratch;
+  while (!at_end(kLookupChannel)) {
+    lines = lines + static_cast<unsigned long long>(
+                        read_usual_lines(kLookupChannel, count_wanted_line, &c));
+    if (at_end(kLookupChannel)) break;
+    count_wanted_line(read_line_view(kLookupChannel, scratch), &c);
+    lines = lines + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+listing list_lookup_lines(listed_line_test wanted, listed_line_words words, const void* context) {
+  listing l;
+  open_lookup_file(l);
+  list_beside_heard_file(look_tests{nullptr, wanted, words, context}, l);
+  close_all();
+  return l;
+}
+
+listing list_lookup_lines_alone(usual_line_test wanted, listed_line_words words,
+                                const void* context) {
+  listing l;
+  open_lookup_file(l);
+  lone_count count{wanted, context};
+  l.lines = count_lines_alone(count);
+  if (count.taken > 0) {
+    // The listing comes from one reading of one file: the file read alone, read again.
+    read_again_from_start(kLookupChannel);
+    l.lines = 0;
+    list_beside_heard_file(look_tests{wanted, nullptr, words, context}, l);
+  }
   close_all();
   return l;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "channel.h"
 #include "failure.h"
 #include "heard_file.h"
 
@@ -17,24 +18,35 @@ struct listed_line {
 
 // What a look at the lookup file came to.
 struct listing {
-  std::string name;  // the lookup file's name as spelled on disk
+  std::string name;         // the lookup file's name as spelled on disk
+  bool heard_read = false;  // whether the heard file was read (`heard` says what it found)
   heard_file_look heard;
   unsigned long long lines = 0;
   unsigned long long listed = 0;
 };
 
+// Whether a look lists a line, and the words it adds after the line listed.
+using listed_line_test = bool (*)(const listed_line& line, const void* context);
+using listed_line_words = std::string (*)(const listed_line& line, const void* context);
+
 // Reads "MORSKALE.INI" and enters the message directory as --check does (no lock: the files are
 // only read, and the lookup file is always whole), then reads "HLOOKUP.BB" once, line by line
 // with the heard file beside it (heard_entries, checked as it is read, and read whole once more
-// the first time an entry is used), and for every line that holds a call prints `shown(line)`
-// and, when `wanted(line, entry, context)` says so, what `words` add after it, counting it in
-// `listed`. With `wanted_by_line_alone`, `wanted` is asked without the entry (it looks at the
-// line alone), so that a listing of no line never reads the heard file twice. Lines without a
-// call (empty ones) are counted, never listed. Returns the listing; raises the failure it meets
-// (a missing lookup file with missing_lookup_file_words), which report_unreadable reports.
-listing list_lookup_lines(bool (*wanted)(const listed_line& line, const void* context),
-                          std::string (*words)(const listed_line& line, const void* context),
-                          const void* context, bool wanted_by_line_alone = false);
+// the first time an entry is used, as only a heard file of the form to its end gives any), and
+// for every line that holds a call prints `shown(line)` and, when `wanted(line, entry, context)`
+// says so, what `words` add after it, counting it in `listed`. Lines without a call (empty
+// ones) are counted, never listed. Returns the listing; raises the failure it meets (a missing
+// lookup file with missing_lookup_file_words), which report_unreadable reports.
+listing list_lookup_lines(listed_line_test wanted, listed_line_words words, const void* context);
+
+// list_lookup_lines for a look whose `wanted(line, context)` looks at the line alone, never at
+// its entry, and takes no line without a call (its call field all blanks): the lookup file is read
+// alone first, its lines looked at where they lie in the channel's buffer, and only when some line
+// is wanted read again from its start, through the same open file, beside the heard file, as
+// list_lookup_lines reads it. A look that lists no line never reads the heard file (`heard_read`
+// stays false); one that lists some gives what list_lookup_lines would, byte for byte.
+listing list_lookup_lines_alone(usual_line_test wanted, listed_line_words words,
+                                const void* context);
 
 // Writes the line a run writes for `failure` on standard error and returns 2, the status of a
 // look that could not read its file.
