@@ -240,6 +240,39 @@ TEST_F(ChannelFile, SameFileOnTwoInputChannelsReadsIndependently) {
   EXPECT_EQ(read_line(2), "one");
 }
 
+// A second reading from the start gives what the first gave, of the file the channel was opened
+// on, though another file has taken its name meanwhile (as a run puts a new lookup file in
+// place), and what the first reading noted (NUL bytes, the end after a Ctrl-Z) starts afresh.
+TEST_F(ChannelFile, ReadAgainFromStartReadsTheSameOpenFile) {
+  Text many;  // across the first small block and the large ones after it
+  for (int i = 0; i < 20000; ++i) many += "line " + std::to_string(i) + "\r\n";
+  const Text bytes = many + Text("n\0ul\r\nlast", 10) + Text(1, kZ) + "after\r\n";
+  put("IN.TXT", bytes);
+  put("NEW.TXT", "another file\r\n");
+  open_file("IN.TXT", mode_input, 1);
+  const auto read_all = [] {
+    std::vector<Text> lines;
+    while (!at_end(1)) lines.push_back(read_line(1));
+    return lines;
+  };
+  const std::vector<Text> first = read_all();
+  ASSERT_EQ(first.size(), 20002u);
+  EXPECT_EQ(first.back(), "last");
+  EXPECT_EQ(nul_bytes_dropped(1), 1);
+  EXPECT_EQ(data_end_of(1).bytes_after, 7);
+  ASSERT_EQ(std::rename((dir_ / "NEW.TXT").c_str(), (dir_ / "IN.TXT").c_str()), 0);
+  read_again_from_start(1);
+  EXPECT_EQ(nul_bytes_dropped(1), 0);
+  EXPECT_FALSE(data_end_of(1).at_ctrl_z);
+  EXPECT_EQ(read_all(), first);
+  EXPECT_EQ(nul_bytes_dropped(1), 1);
+  EXPECT_EQ(data_end_of(1).bytes_after, 7);
+  close_file(1);
+  open_file("IN.TXT", mode_output, 2);
+  EXPECT_EQ(failure_of([] { read_again_from_start(2); }), kInputPastEndOfFile);
+  close_file(2);
+}
+
 // A line that the merge's test refuses: it begins with "!".
 bool passes(std::string_view line, const void*) {
   return line.empty() || line[0] != '!';

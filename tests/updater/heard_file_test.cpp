@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "call_pattern.h"
+#include "fault_seam.h"
 #include "file_system.h"
 #include "heard_date.h"
 #include "update_station.h"
@@ -165,6 +168,109 @@ TEST(Find, HeardDatesBesideTheRecordsFound) {
     EXPECT_EQ(r.out, c.out + "HLOOKUP.BB: 5 lines, 2 found\n") << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
   }
+}
+
+// A find that finds nothing reads the lookup file alone: the heard file is never opened, so a
+// heard file not of the form goes unsaid (no dates were to be shown).
+TEST(Find, NothingFoundOpensNoHeardFile) {
+  update_station s;
+  s.lookup({N0CALL, K6, W6, KA6, Q9});
+  write_file(s.msg("HEARD.DAT"), crlf({"not a heard-file line"}));
+  process_result r;
+  {
+    real_file_system_on_exit restore;
+    install_fault_seam();
+    r = morskale(s, {"--find", "X1ABC"});
+    for (const fs_call& call : call_log())
+      EXPECT_EQ(call.name.find("HEARD"), std::string::npos) << operation_name(call.op);
+  }
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "HLOOKUP.BB: 5 lines, 0 found\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// A lookup file of many buffers' worth, its lines found read again beside heard files of every
+// length and form: the dates of the records found, and where the heard file turns out not of the
+// form only at its end, none at all.
+TEST(Find, LongFilesBesideHeardFiles) {
+  const int count = 5000;
+  const std::vector<int> found = {0, 1637, 2731, 4990, 4999};
+  std::vector<std::string> lines = numbered_records(count, 0, ".NY.USA.NA");
+  std::vector<std::string> entries;
+  for (const std::string& line : lines)
+    entries.push_back(heard(line.substr(0, 6) + " ", "2025-01-01", "2026-06-30"));
+  for (int i : found) lines[i] = lines[i].substr(0, 12) + ".#SOCAL.CA.USA.NA";
+  std::string bytes = crlf(lines);
+  // A line the lookup file holds an LF in, and a found one with a NUL that reading drops: both
+  // read the long way, between runs of usual lines.
+  bytes.replace(bytes.find(lines[2000]) + 16, 1, "\n");
+  bytes.insert(bytes.find(lines[2731]) + 14, 1, '\0');
+  const std::string z(1, '\x1a');
+  const std::string dates = "  2025-01-01 .. 2026-06-30";
+  const struct {
+    const char* what;
+    std::string heard;
+    int dated_up_to;  // the records found before this line show their dates
+    std::string err;
+  } cases[] = {
+      {"in step", crlf(entries), count, ""},
+      {"shorter", crlf({entries.begin(), entries.end() - 10}), 4990, ""},
+      {"longer", crlf(entries) + crlf({heard(" Q9ZZZ ", "2025-01-01", "2026-06-30")}), count, ""},
+      {"a line not of the form last", crlf(entries) + "Q9ZZZ\r\n", 0,
+       "morskale: HEARD.DAT: line 5001 is not a heard-file line; no heard dates shown\n"},
+      {"a Ctrl-Z before its end", crlf(entries) + z + "Q9ZZZ\r\n", 0,
+       "morskale: HEARD.DAT: a Ctrl-Z before its end; no heard dates shown\n"},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    write_file(s.msg("HLOOKUP.BB"), bytes);
+    write_file(s.msg("HEARD.DAT"), c.heard);
+    const process_result r = morskale(s, {"--find", ".#socal"});
+    std::string want;
+    for (int i : found) want += lines[i] + (i < c.dated_up_to ? dates : "") + "\n";
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, want + "HLOOKUP.BB: 5,000 lines, 5 found\n") << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
+// A run that puts a new lookup file in place while --find reads the old one, as soon as the
+// reading alone has come to the old file's end: the lines found are read again from the file
+// that was opened, so the listing is the old file's, whole.
+int g_lookup_fd = -1;
+bool g_replaced = false;
+std::string g_new_lookup, g_lookup_path;
+
+int open_noting_lookup(const char* name, open_kind kind) {
+  const int fd = real_file_system().open(name, kind);
+  if (std::string_view(name).ends_with("HLOOKUP.BB")) g_lookup_fd = fd;
+  return fd;
+}
+
+long read_replacing_at_end(int fd, void* buffer, unsigned long n) {
+  const long r = real_file_system().read(fd, buffer, n);
+  if (r == 0 && fd == g_lookup_fd && !g_replaced)
+    g_replaced = std::rename(g_new_lookup.c_str(), g_lookup_path.c_str()) == 0;
+  return r;
+}
+
+TEST(Find, ListsTheFileItOpenedThoughARunReplacedIt) {
+  update_station s;
+  s.lookup({N0CALL, K6, W6, KA6, Q9});
+  g_new_lookup = s.msg("HLOOKUP.NEW");
+  g_lookup_path = s.msg("HLOOKUP.BB");
+  write_file(g_new_lookup, crlf({rec(" W6ABC", ".NV.USA.NA"), rec(" X6ABC", ".NV.USA.NA")}));
+  g_replaced = false;
+  process_result r;
+  {
+    real_file_system_on_exit restore;
+    fs.open = open_noting_lookup;
+    fs.read = read_replacing_at_end;
+    r = morskale(s, {"--find", "?6ABC"});
+  }
+  EXPECT_TRUE(g_replaced);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, K6 + "\n" + W6 + "\nHLOOKUP.BB: 5 lines, 2 found\n");
 }
 
 TEST(Find, BadArgumentsAndFilesItCannotRead) {
