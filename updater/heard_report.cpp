@@ -22,12 +22,12 @@ struct heard_comparison {
   long long matched = 0;
 };
 
-// `lookup` beside the heard file, as `look` found it.
+// `lookup` beside the heard file, which is read once, in step, checked as it goes and then to
+// its end (its entries count only when it is of the form throughout, which c.look says).
+// `entries` has opened the heard file.
 heard_comparison compare_heard_file(const heard_news& news, const std::string& lookup,
-                                    const heard_file_look& look) {
+                                    heard_entries& entries) {
   heard_comparison c;
-  c.look = look;
-  heard_entries entries(c.look, false);
   open_file(lookup, mode_input, kLookupChannel);
   Text scratch;
   std::unordered_set<std::string> news_seen;
@@ -43,6 +43,8 @@ heard_comparison compare_heard_file(const heard_news& news, const std::string& l
       c.refreshed = c.refreshed + 1;
   }
   close_file(kLookupChannel);
+  entries.read_to_end();
+  c.look = entries.look();
   c.matched = entries.matched();
   return c;
 }
@@ -56,9 +58,9 @@ uint64_t count(long long n) {
 void print_heard_file_note() {
   try {
     // Without a heard file there is nothing to say, and no need to read the lookup file again.
-    const heard_file_look look = look_at_heard_file();
-    if (!look.usable && look.why == "not found") return;
-    const heard_comparison c = compare_heard_file(heard_news{}, "HLOOKUP.BB", look);
+    heard_entries entries;
+    if (!entries.look().usable && entries.look().why == "not found") return;
+    const heard_comparison c = compare_heard_file(heard_news{}, "HLOOKUP.BB", entries);
     if (!c.look.usable) {
       if (c.look.why != "not found")
         std::printf("note: %s: %s; a run starts it anew\n", kHeardFileName,
@@ -81,7 +83,8 @@ void print_heard_file_note() {
 std::string heard_preview_line(const heard_news& news, const std::string& merged) {
   const std::string start = std::string("dry run: ") + kHeardFileName + ": ";
   try {
-    const heard_comparison c = compare_heard_file(news, merged, look_at_heard_file());
+    heard_entries entries;
+    const heard_comparison c = compare_heard_file(news, merged, entries);
     const long long added = static_cast<long long>(news.size()) - c.news_on_lines;
     if (!c.look.usable)
       return start + shown(c.look.why) + "; a run starts it anew with " +

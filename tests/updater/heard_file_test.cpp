@@ -419,6 +419,40 @@ TEST(HeardFile, CheckNotesADryRunShowsASortKeepsInStep) {
   EXPECT_TRUE(r.out.ends_with("\nHLOOKUP.BB: 2 lines, 0 problems\n")) << r.out;
 }
 
+// A heard file not of the form, found only after the entries the lookup file's lines use: the
+// note of --check and the line of a dry run say that a run starts it anew.
+TEST(HeardFile, CheckAndDryRunFindAForeignHeardFileToItsEnd) {
+  clock_at clock("2027-01-02");
+  const std::string entries = crlf(
+      {heard(" K6ABC ", "2025-01-01", "2025-02-01"), heard(" W6ABC ", "2025-01-01", "2025-02-01")});
+  const struct {
+    const char* what;
+    std::string heard_before;
+    std::string why;
+  } cases[] = {
+      {"a line not of the form at the end", entries + "K6ABC\r\n",
+       "line 3 is not a heard-file line"},
+      {"data after a Ctrl-Z", entries + "\x1a" + "K6ABC", "a Ctrl-Z before its end"},
+  };
+  for (const auto& c : cases) {
+    update_station s;
+    s.lookup({K6, W6});
+    write_file(s.msg("HEARD.DAT"), c.heard_before);
+    process_result r = morskale(s, {"--check"});
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_NE(r.out.find("note: HEARD.DAT: " + c.why + "; a run starts it anew\n"),
+              std::string::npos)
+        << c.what << r.out;
+    s.harvest({"R:261230/1532Z @:Q2NEW.CA.USA.NA"});
+    r = morskale(s, {"--dry-run"});
+    EXPECT_EQ(r.status, 0) << c.what << r.err;
+    EXPECT_NE(
+        r.out.find("dry run: HEARD.DAT: " + c.why + "; a run starts it anew with 3 entries\n"),
+        std::string::npos)
+        << c.what << r.out;
+  }
+}
+
 TEST(Prune, StaleAndPruneAtTheirEdges) {
   clock_at clock("2027-01-31");
   const std::vector<std::string> heard_before = {
