@@ -40,11 +40,14 @@ using listed_line_words = std::string (*)(const listed_line& line, const void* c
 listing list_lookup_lines(listed_line_test wanted, listed_line_words words, const void* context);
 
 // list_lookup_lines for a look whose `wanted(line, context)` looks at the line alone, never at
-// its entry, and takes no line without a call (its call field all blanks): the lookup file is read
-// alone first, its lines looked at where they lie in the channel's buffer, and only when some line
-// is wanted read again from its start, through the same open file, beside the heard file, as
-// list_lookup_lines reads it. A look that lists no line never reads the heard file (`heard_read`
-// stays false); one that lists some gives what list_lookup_lines would, byte for byte.
+// its entry, and takes no line without a call (its call field all blanks): the lookup file is
+// read alone first, its lines looked at where they lie in the channel's buffer. Only when some
+// line is wanted is it read again from its start, through the same open file, beside the heard
+// file, up to the last line found; the lines found are held back with their entries (64 KiB of
+// them at most) until the walk has read the heard file to its end, so that it is read once, and
+// past that bound printed as list_lookup_lines prints them. A look that lists no line never
+// reads the heard file (`heard_read` stays false); one that lists some prints what
+// list_lookup_lines would, byte for byte.
 listing list_lookup_lines_alone(usual_line_test wanted, listed_line_words words,
                                 const void* context);
 

@@ -15,6 +15,8 @@
 #include "fault_seam.h"
 #include "file_system.h"
 #include "heard_date.h"
+#include "report_words.h"
+#include "shown_bytes.h"
 #include "update_station.h"
 
 namespace {
@@ -191,20 +193,24 @@ TEST(Find, NothingFoundOpensNoHeardFile) {
 
 // A lookup file of many buffers' worth, its lines found read again beside heard files of every
 // length and form: the dates of the records found, and where the heard file turns out not of the
-// form only at its end, none at all.
+// form only at its end, none at all; a few records found, and all of them (more than a listing
+// holds back until the heard file is known).
 TEST(Find, LongFilesBesideHeardFiles) {
   const int count = 5000;
-  const std::vector<int> found = {0, 1637, 2731, 4990, 4999};
+  const std::vector<int> socal = {0, 1637, 2731, 4990, 4999};
+  std::vector<int> every(count);
+  for (int i = 0; i < count; ++i) every[i] = i;
   std::vector<std::string> lines = numbered_records(count, 0, ".NY.USA.NA");
   std::vector<std::string> entries;
   for (const std::string& line : lines)
     entries.push_back(heard(line.substr(0, 6) + " ", "2025-01-01", "2026-06-30"));
-  for (int i : found) lines[i] = lines[i].substr(0, 12) + ".#SOCAL.CA.USA.NA";
+  for (int i : socal) lines[i] = lines[i].substr(0, 12) + ".#SOCAL.CA.USA.NA";
   std::string bytes = crlf(lines);
   // A line the lookup file holds an LF in, and a found one with a NUL that reading drops: both
   // read the long way, between runs of usual lines.
   bytes.replace(bytes.find(lines[2000]) + 16, 1, "\n");
   bytes.insert(bytes.find(lines[2731]) + 14, 1, '\0');
+  lines[2000][16] = '\n';
   const std::string z(1, '\x1a');
   const std::string dates = "  2025-01-01 .. 2026-06-30";
   const struct {
@@ -221,17 +227,19 @@ TEST(Find, LongFilesBesideHeardFiles) {
       {"a Ctrl-Z before its end", crlf(entries) + z + "Q9ZZZ\r\n", 0,
        "morskale: HEARD.DAT: a Ctrl-Z before its end; no heard dates shown\n"},
   };
-  for (const auto& c : cases) {
-    update_station s;
-    write_file(s.msg("HLOOKUP.BB"), bytes);
-    write_file(s.msg("HEARD.DAT"), c.heard);
-    const process_result r = morskale(s, {"--find", ".#socal"});
-    std::string want;
-    for (int i : found) want += lines[i] + (i < c.dated_up_to ? dates : "") + "\n";
-    EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_EQ(r.out, want + "HLOOKUP.BB: 5,000 lines, 5 found\n") << c.what;
-    EXPECT_EQ(r.err, c.err) << c.what;
-  }
+  for (const auto& c : cases)
+    for (const auto& [what, found] : {std::pair{".#socal", socal}, std::pair{"*", every}}) {
+      update_station s;
+      write_file(s.msg("HLOOKUP.BB"), bytes);
+      write_file(s.msg("HEARD.DAT"), c.heard);
+      const process_result r = morskale(s, {"--find", what});
+      std::string want;
+      for (int i : found) want += shown(lines[i]) + (i < c.dated_up_to ? dates : "") + "\n";
+      want += "HLOOKUP.BB: 5,000 lines, " + grouped(found.size()) + " found\n";
+      EXPECT_EQ(r.status, 0) << c.what << " " << what;
+      EXPECT_EQ(r.out, want) << c.what << " " << what;
+      EXPECT_EQ(r.err, c.err) << c.what << " " << what;
+    }
 }
 
 // A run that puts a new lookup file in place while --find reads the old one, as soon as the
