@@ -189,9 +189,7 @@ int prune_and_put_in_place(const quiet_since& q) {
   bool replaced = false;
   std::optional<kept_file_end> log_before;
   try {
-    stop_if_interrupted();
-    check_lookup_files_replaceable(false);
-    remove_file_if_present(files.new_backup);  // a backup in the making that a crash left
+    prepare_lookup_file_replacement(files);
     heard_entries entries(look, false);
     open_prune_files(files);
     write_kept_lines(plan, q, entries, run_day());

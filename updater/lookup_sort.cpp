@@ -178,9 +178,7 @@ void put_sorted_file_in_place(const sorted_file& s) {
   const run_files files;
   bool replaced = false;
   try {
-    stop_if_interrupted();
-    check_lookup_files_replaceable(false);
-    remove_file_if_present(files.new_backup);  // a backup in the making that a crash left
+    prepare_lookup_file_replacement(files);
     open_file(files.new_lookup, mode_output, kNewLookupChannel);
     for (const numbered_line& line : s.kept) write_line(kNewLookupChannel, line.text);
     sync_file(kNewLookupChannel);

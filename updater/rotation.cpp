@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "file_ops.h"
 #include "file_system.h"
+#include "interruption.h"
 #include "name_index.h"
 #include "text.h"
 #include "unread_lines.h"
@@ -130,6 +131,12 @@ void check_lookup_files_replaceable(bool with_harvest) {
     if (refuses_change(-r)) fail_unchangeable(found.spelling, -r);
     fail_system_on(-r, found.spelling);
   }
+}
+
+void prepare_lookup_file_replacement(const run_files& files) {
+  stop_if_interrupted();
+  check_lookup_files_replaceable(false);
+  remove_file_if_present(files.new_backup);
 }
 
 void discard_new_lookup_file(const run_files& files) {

@@ -35,6 +35,11 @@
 // `with_harvest` false.
 void check_lookup_files_replaceable(bool with_harvest = true);
 
+// Before a step that replaces the lookup file outside a run (--sort, --prune) writes anything:
+// stops when interrupted, ends as check_lookup_files_replaceable(false) does, and deletes a backup
+// in the making (`files.new_backup`) that a crash left.
+void prepare_lookup_file_replacement(const run_files& files);
+
 // Deletes the new lookup file ("HLOOKUP.NEW") that a failed run made, once its channel is closed,
 // unless no "HLOOKUP.BB" is there: then it is the whole new lookup file
 // for the sysop to rename (a file system without an atomic replace). A failure to delete it is
