@@ -90,6 +90,13 @@ void finish_heard_renewal(heard_renewal& r, const heard_news& news) {
     start_heard_file_anew(*r.foreign, news);
 }
 
+void restart_heard_renewal(heard_renewal& r) {
+  give_up(r);
+  r.failure.reset();
+  r.foreign.reset();
+  begin_heard_renewal(r);
+}
+
 void abandon_heard_renewal(heard_renewal& r) {
   give_up(r);
   discard_new_heard_file();

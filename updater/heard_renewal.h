@@ -43,5 +43,10 @@ void renew_entry_of_line(heard_renewal& r, std::string_view line,
 // the run's calls). Raises nothing.
 void finish_heard_renewal(heard_renewal& r, const heard_news& news);
 
+// Starts the renewal again from the top, for a merge that writes the new lookup file again from
+// its first line: what was written is dropped, and "HEARD.DAT" is read again from its start.
+// Raises nothing.
+void restart_heard_renewal(heard_renewal& r);
+
 // After a failed run: closes both files and deletes "HEARD.NEW". Raises nothing.
 void abandon_heard_renewal(heard_renewal& r);
