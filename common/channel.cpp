@@ -525,6 +525,18 @@ std::string_view read_line_view(int number, Text& scratch) {
   return scratch;
 }
 
+std::optional<std::string_view> look_at_line_of_length(int number, size_t length) {
+  const channel& c = reading_channel(number);
+  if (c.end_mark || c.pos > c.len || c.len - c.pos < length + 2) return std::nullopt;
+  const unsigned char* p = c.buffer.data() + c.pos;
+  if (p[length] != kCR || p[length + 1] != kLF) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(p), length);
+}
+
+void take_line_looked_at(int number, size_t length) {
+  reading_channel(number).pos += length + 2;
+}
+
 void read_line_into(int number, Text& line) {
   channel& c = reading_channel(number);
   std::string_view plain;

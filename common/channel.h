@@ -16,6 +16,7 @@
 //   system failures            as failure_from_system_error maps them; a short write "Disk full"
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "text.h"
@@ -82,6 +83,15 @@ long copy_usual_lines(int from, int to, usual_line_test keep, const void* contex
 // `take(line, context)` accepts, looked at where they lie in the input buffer, and returns how
 // many it read. The caller reads the line it stopped before as usual.
 long read_usual_lines(int from, usual_line_test take, const void* context);
+
+// A look ahead for files of lines of one fixed form: the next `length` bytes of input channel
+// `channel`, when they lie in its buffer followed by CR LF, as a view valid until the next read
+// of the channel, nothing taken; none otherwise (the buffer ends first, a Ctrl-Z was read,
+// another byte stands there). take_line_looked_at(channel, length) then takes them with their
+// CR LF, once the caller has found them a line of its form holding no CR, NUL or Ctrl-Z: what
+// read_line would have given.
+std::optional<std::string_view> look_at_line_of_length(int channel, size_t length);
+void take_line_looked_at(int channel, size_t length);
 
 // open_file for input that reports a missing file instead of raising it: 0 when the file is
 // open, "File not found" or "Path not found" when it is not there (a file the name index does not

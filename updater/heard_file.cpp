@@ -1,6 +1,7 @@
 #include "heard_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "channel.h"
@@ -18,18 +19,26 @@ constexpr std::string_view kKeepWord = " keep";
 // Call, blank, date, blank, date.
 constexpr size_t kHeardLineLength = kHeardCallLength + 1 + 10 + 1 + 10;
 
-// The day of a date text as day_of_date_text reads it. The entries of a heard file mostly share
-// their dates, so the last text of each of the two columns is kept with its day.
+// The last date text of each of the two columns of a heard file that read as a day, with its
+// day: the entries of a heard file mostly share their dates.
+struct known_date {
+  char text[kDateTextLength] = {};
+  heard_day day = 0;
+  bool known = false;
+};
+known_date g_known_dates[2];
+
+// True when the kDateTextLength bytes at `text` are the last known date text of `column`.
+bool is_known_date(const char* text, int column) {
+  const known_date& k = g_known_dates[column];
+  return k.known && std::memcmp(text, k.text, kDateTextLength) == 0;
+}
+
+// The day of a date text as day_of_date_text reads it, the last one of each column kept.
 std::optional<heard_day> day_in_column(std::string_view text, int column) {
-  struct known_date {
-    char text[kDateTextLength] = {};
-    heard_day day = 0;
-    bool known = false;
-  };
-  static known_date known[2];
-  known_date& k = known[column];
+  known_date& k = g_known_dates[column];
   if (text.size() != kDateTextLength) return day_of_date_text(text);
-  if (k.known && std::equal(text.begin(), text.end(), k.text)) return k.day;
+  if (is_known_date(text.data(), column)) return k.day;
   const std::optional<heard_day> day = day_of_date_text(text);
   if (day) {
     text.copy(k.text, sizeof k.text);
@@ -64,6 +73,25 @@ bool is_keep_word(std::string_view t) {
     if (c != kKeepWord[i]) return false;
   }
   return true;
+}
+
+// True when `heard`, a line of kHeardLineLength bytes or that and kKeepWord, is the entry of the
+// call of the lookup-file line `line` as put_heard_line writes it.
+bool is_written_entry_of_line(std::string_view heard, std::string_view line) {
+  if (line.size() < kCallFieldLength) return false;
+  const std::string_view field(line.data(), kCallFieldLength);
+  if (field.find_first_not_of(' ') == std::string_view::npos) return false;
+  const char* h = heard.data();
+  if (std::memcmp(h, line.data(), kCallFieldLength) != 0 || h[6] != seventh_call_character(line))
+    return false;
+  if (h[kHeardCallLength] != ' ' || h[kHeardCallLength + 11] != ' ') return false;
+  if (heard.size() != kHeardLineLength &&
+      std::memcmp(h + kHeardLineLength, kKeepWord.data(), kKeepWord.size()) != 0)
+    return false;
+  const std::string_view first(h + kHeardCallLength + 1, kDateTextLength);
+  const std::string_view last(h + kHeardCallLength + 12, kDateTextLength);
+  return (is_known_date(first.data(), 0) || day_in_column(first, 0)) &&
+         (is_known_date(last.data(), 1) || day_in_column(last, 1));
 }
 
 // The words of a failure for a line on standard error: the run's line without "morskale: "
@@ -320,6 +348,20 @@ std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
   window_.pop_front();
   matched_ = matched_ + 1;
   return found;
+}
+
+std::optional<std::string_view> heard_entries::entry_line_in_buffer(std::string_view line) {
+  if (!open_ || whole_ || !window_.empty()) return std::nullopt;
+  for (const size_t length : {kHeardLineLength, kHeardLineLength + kKeepWord.size()}) {
+    const std::optional<std::string_view> heard = look_at_line_of_length(channel_, length);
+    if (!heard) continue;
+    if (!is_written_entry_of_line(*heard, line)) return std::nullopt;
+    take_line_looked_at(channel_, length);
+    look_.entries = look_.entries + 1;
+    matched_ = matched_ + 1;
+    return heard;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string_view> heard_entries::line_in_step_for(std::string_view call) {

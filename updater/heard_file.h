@@ -95,6 +95,13 @@ class heard_entries {
   // it. Raises what entry_for raises.
   std::optional<std::string_view> line_in_step_for(std::string_view call);
 
+  // The cheap way through a heard file in step, for the lookup-file line `line` whose call was
+  // not heard now: when no entry waits read ahead and the next line of the file, where it lies
+  // in the channel's buffer, is the entry of the line's call as put_heard_line writes it, takes
+  // it (counted as a read would count it) and returns it, valid until the next read. None
+  // otherwise, with nothing read: line_in_step_for and entry_for are still to be asked.
+  std::optional<std::string_view> entry_line_in_buffer(std::string_view line);
+
   // How many entries were found for lines.
   long matched() const { return matched_; }
 

@@ -243,7 +243,8 @@ bool line_passes(std::string_view line, const void* context) {
   if (m.repeat_lines > 0 && slot_holding_call_of(m, key) != 0) return false;
   if (m.next < m.keys.size() && m.keys[m.next] < key) return false;
   m.lines = m.lines + 1;
-  if (m.heard) renew_heard_entry(m, line, slot_holding_call_of(m, key));
+  // The first reading found no call of the table on this line.
+  if (m.heard) renew_heard_entry(m, line, 0);
   return true;
 }
 
