@@ -427,6 +427,44 @@ TEST(HeardFile, CheckNotesADryRunShowsASortKeepsInStep) {
   EXPECT_TRUE(r.out.ends_with("\nHLOOKUP.BB: 2 lines, 0 problems\n")) << r.out;
 }
 
+// A heard file in step that fills the reading's buffer many times over: every entry is kept as
+// it stands, wherever its line falls in the buffer, but for the calls heard now, the new call
+// (whose search ahead passes a thousand entries by) and "KEEP", written in small letters.
+TEST(HeardFile, ALongHeardFileInStepKeepsItsEntries) {
+  clock_at clock("2027-01-02");
+  std::vector<std::string> lookup;
+  std::vector<std::string> before;
+  std::vector<std::string> want;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string suffix = {static_cast<char>('A' + i / 676),
+                                static_cast<char>('A' + i / 26 % 26),
+                                static_cast<char>('A' + i % 26)};
+    const std::string call = " Q0" + suffix;
+    if (suffix == "CAB") {  // new tonight, between ...CAA and ...CAC
+      want.push_back(heard(call + " ", "2026-12-30", "2026-12-30"));
+      continue;
+    }
+    lookup.push_back(rec(call, ".CA.USA.NA"));
+    const char* first = i % 13 == 0 ? "2024-03-01" : "2025-01-01";
+    const std::string entry = heard(call + " ", first, "2026-06-30");
+    const char* keep = i % 11 == 0 ? " KEEP" : i % 7 == 0 ? " keep" : "";
+    before.push_back(entry + keep);
+    if (suffix == "EAA")  // heard tonight
+      want.push_back(heard(call + " ", first, "2026-12-30", *keep != 0));
+    else
+      want.push_back(entry + (*keep ? " keep" : ""));
+  }
+  update_station s;
+  s.lookup(lookup);
+  write_file(s.msg("HLOOKUP.OLD"), "");
+  write_file(s.msg("HEARD.DAT"), crlf(before));
+  s.harvest({"R:261230/1532Z @:Q0CAB.CA.USA.NA", "R:261230/1532Z @:Q0EAA.CA.USA.NA"});
+  const process_result r = s.run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(s.file("HEARD.DAT"), crlf(want));
+}
+
 // A heard file not of the form, found only after the entries the lookup file's lines use: the
 // note of --check and the line of a dry run say that a run starts it anew.
 TEST(HeardFile, CheckAndDryRunFindAForeignHeardFileToItsEnd) {
