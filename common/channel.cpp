@@ -525,16 +525,16 @@ std::string_view read_line_view(int number, Text& scratch) {
   return scratch;
 }
 
-std::optional<std::string_view> look_at_line_of_length(int number, size_t length) {
-  const channel& c = reading_channel(number);
-  if (c.end_mark || c.pos > c.len || c.len - c.pos < length + 2) return std::nullopt;
-  const unsigned char* p = c.buffer.data() + c.pos;
-  if (p[length] != kCR || p[length + 1] != kLF) return std::nullopt;
-  return std::string_view(reinterpret_cast<const char*>(p), length);
-}
-
-void take_line_looked_at(int number, size_t length) {
-  reading_channel(number).pos += length + 2;
+bool copy_line_of_length(int from, int to, size_t length, usual_line_test keep,
+                         const void* context) {
+  channel& in = reading_channel(from);
+  if (in.end_mark || in.pos > in.len || in.len - in.pos < length + 2) return false;
+  const char* p = reinterpret_cast<const char*>(in.buffer.data() + in.pos);
+  if (p[length] != kCR || p[length + 1] != kLF || !keep(std::string_view(p, length), context))
+    return false;
+  put_bytes(writing_channel(to), p, length + 2);
+  in.pos += length + 2;
+  return true;
 }
 
 void read_line_into(int number, Text& line) {

@@ -84,14 +84,13 @@ long copy_usual_lines(int from, int to, usual_line_test keep, const void* contex
 // many it read. The caller reads the line it stopped before as usual.
 long read_usual_lines(int from, usual_line_test take, const void* context);
 
-// A look ahead for files of lines of one fixed form: the next `length` bytes of input channel
-// `channel`, when they lie in its buffer followed by CR LF, as a view valid until the next read
-// of the channel, nothing taken; none otherwise (the buffer ends first, a Ctrl-Z was read,
-// another byte stands there). take_line_looked_at(channel, length) then takes them with their
-// CR LF, once the caller has found them a line of its form holding no CR, NUL or Ctrl-Z: what
-// read_line would have given.
-std::optional<std::string_view> look_at_line_of_length(int channel, size_t length);
-void take_line_looked_at(int channel, size_t length);
+// For files of lines of one fixed form: copies the next line of input channel `from` to output
+// channel `to` as copy_usual_lines would, when it lies in the input buffer, is `length` bytes
+// followed by CR LF (its end is looked for there only), and `keep(line, context)` accepts it;
+// returns whether it did. `keep` must refuse a line holding a CR, NUL or Ctrl-Z, which read_line
+// would read otherwise.
+bool copy_line_of_length(int from, int to, size_t length, usual_line_test keep,
+                         const void* context);
 
 // open_file for input that reports a missing file instead of raising it: 0 when the file is
 // open, "File not found" or "Path not found" when it is not there (a file the name index does not

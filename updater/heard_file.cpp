@@ -350,18 +350,19 @@ std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
   return found;
 }
 
-std::optional<std::string_view> heard_entries::entry_line_in_buffer(std::string_view line) {
-  if (!open_ || whole_ || !window_.empty()) return std::nullopt;
+bool heard_entries::copy_entry_in_buffer(std::string_view line, int to) {
+  if (!open_ || whole_ || !window_.empty()) return false;
+  const auto is_entry = [](std::string_view heard, const void* lookup_line) {
+    return is_written_entry_of_line(heard, *static_cast<const std::string_view*>(lookup_line));
+  };
   for (const size_t length : {kHeardLineLength, kHeardLineLength + kKeepWord.size()}) {
-    const std::optional<std::string_view> heard = look_at_line_of_length(channel_, length);
-    if (!heard) continue;
-    if (!is_written_entry_of_line(*heard, line)) return std::nullopt;
-    take_line_looked_at(channel_, length);
-    look_.entries = look_.entries + 1;
-    matched_ = matched_ + 1;
-    return heard;
+    if (copy_line_of_length(channel_, to, length, is_entry, &line)) {
+      look_.entries = look_.entries + 1;
+      matched_ = matched_ + 1;
+      return true;
+    }
   }
-  return std::nullopt;
+  return false;
 }
 
 std::optional<std::string_view> heard_entries::line_in_step_for(std::string_view call) {

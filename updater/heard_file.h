@@ -97,10 +97,11 @@ class heard_entries {
 
   // The cheap way through a heard file in step, for the lookup-file line `line` whose call was
   // not heard now: when no entry waits read ahead and the next line of the file, where it lies
-  // in the channel's buffer, is the entry of the line's call as put_heard_line writes it, takes
-  // it (counted as a read would count it) and returns it, valid until the next read. None
-  // otherwise, with nothing read: line_in_step_for and entry_for are still to be asked.
-  std::optional<std::string_view> entry_line_in_buffer(std::string_view line);
+  // in the channel's buffer, is the entry of the line's call as put_heard_line writes it, copies
+  // it to output channel `to` (copy_line_of_length) and uses it up, counted as a read would
+  // count it; returns whether it did. When not, nothing is read: line_in_step_for and entry_for
+  // are still to be asked.
+  bool copy_entry_in_buffer(std::string_view line, int to);
 
   // How many entries were found for lines.
   long matched() const { return matched_; }

@@ -20,12 +20,7 @@ void write_entry_of_line(heard_renewal& r, std::string_view line,
                          std::optional<heard_day> heard_now) {
   heard_entries& entries = *r.entries;
   // Most lines keep their entry as it stands, the next line of the heard file.
-  if (!heard_now) {
-    if (const std::optional<std::string_view> kept = entries.entry_line_in_buffer(line)) {
-      write_line(kNewHeardChannel, *kept);
-      return;
-    }
-  }
+  if (!heard_now && entries.copy_entry_in_buffer(line, kNewHeardChannel)) return;
   if (!put_heard_call_of(line, r.call)) return;
   if (!heard_now) {
     if (const std::optional<std::string_view> kept = entries.line_in_step_for(r.call)) {
