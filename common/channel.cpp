@@ -525,16 +525,29 @@ std::string_view read_line_view(int number, Text& scratch) {
   return scratch;
 }
 
-bool copy_line_of_length(int from, int to, size_t length, usual_line_test keep,
-                         const void* context) {
+long copy_lines_of_length(int from, int to, std::span<const size_t> lengths, usual_line_test keep,
+                          const void* context) {
   channel& in = reading_channel(from);
-  if (in.end_mark || in.pos > in.len || in.len - in.pos < length + 2) return false;
-  const char* p = reinterpret_cast<const char*>(in.buffer.data() + in.pos);
-  if (p[length] != kCR || p[length + 1] != kLF || !keep(std::string_view(p, length), context))
-    return false;
-  put_bytes(writing_channel(to), p, length + 2);
-  in.pos += length + 2;
-  return true;
+  channel& out = writing_channel(to);
+  if (in.end_mark || in.pos > in.len) return 0;
+  const char* start = reinterpret_cast<const char*>(in.buffer.data() + in.pos);
+  const char* end = reinterpret_cast<const char*>(in.buffer.data() + in.len);
+  const char* p = start;
+  long lines = 0;
+  // The length of the line at `p` among `lengths`, 0 when it has none of them.
+  const auto length_at = [&](const char* line) -> size_t {
+    for (const size_t n : lengths)
+      if (static_cast<size_t>(end - line) >= n + 2 && line[n] == '\r' && line[n + 1] == '\n')
+        return n;
+    return 0;
+  };
+  for (size_t n = length_at(p); n != 0 && keep(std::string_view(p, n), context); n = length_at(p)) {
+    p += n + 2;
+    ++lines;
+  }
+  put_bytes(out, start, static_cast<size_t>(p - start));
+  in.pos += static_cast<size_t>(p - start);
+  return lines;
 }
 
 void read_line_into(int number, Text& line) {

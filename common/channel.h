@@ -17,6 +17,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "text.h"
@@ -84,13 +85,13 @@ long copy_usual_lines(int from, int to, usual_line_test keep, const void* contex
 // many it read. The caller reads the line it stopped before as usual.
 long read_usual_lines(int from, usual_line_test take, const void* context);
 
-// For files of lines of one fixed form: copies the next line of input channel `from` to output
-// channel `to` as copy_usual_lines would, when it lies in the input buffer, is `length` bytes
-// followed by CR LF (its end is looked for there only), and `keep(line, context)` accepts it;
-// returns whether it did. `keep` must refuse a line holding a CR, NUL or Ctrl-Z, which read_line
-// would read otherwise.
-bool copy_line_of_length(int from, int to, size_t length, usual_line_test keep,
-                         const void* context);
+// For files of lines of one fixed form: copies lines of input channel `from` to output channel
+// `to` as copy_usual_lines would, in one piece, while the next lies in the input buffer with one
+// of `lengths` (tried in turn) followed by CR LF (its end is looked for there only) and
+// `keep(line, context)` accepts it; returns how many it copied. `keep` must refuse a line holding
+// a CR, NUL or Ctrl-Z, which read_line would read otherwise.
+long copy_lines_of_length(int from, int to, std::span<const size_t> lengths, usual_line_test keep,
+                          const void* context);
 
 // open_file for input that reports a missing file instead of raising it: 0 when the file is
 // open, "File not found" or "Path not found" when it is not there (a file the name index does not

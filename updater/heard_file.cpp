@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr size_t kHeardCallLength = 7;
 constexpr std::string_view kKeepWord = " keep";
 // Call, blank, date, blank, date.
 constexpr size_t kHeardLineLength = kHeardCallLength + 1 + 10 + 1 + 10;
@@ -75,15 +74,11 @@ bool is_keep_word(std::string_view t) {
   return true;
 }
 
-// True when `heard`, a line of kHeardLineLength bytes or that and kKeepWord, is the entry of the
-// call of the lookup-file line `line` as put_heard_line writes it.
-bool is_written_entry_of_line(std::string_view heard, std::string_view line) {
-  if (line.size() < kCallFieldLength) return false;
-  const std::string_view field(line.data(), kCallFieldLength);
-  if (field.find_first_not_of(' ') == std::string_view::npos) return false;
+// True when `heard`, a line of kHeardLineLength bytes or that and kKeepWord, is the entry of
+// `call` (seven characters) as put_heard_line writes it.
+bool is_written_entry_of(std::string_view heard, std::string_view call) {
   const char* h = heard.data();
-  if (std::memcmp(h, line.data(), kCallFieldLength) != 0 || h[6] != seventh_call_character(line))
-    return false;
+  if (std::memcmp(h, call.data(), kHeardCallLength) != 0) return false;
   if (h[kHeardCallLength] != ' ' || h[kHeardCallLength + 11] != ' ') return false;
   if (heard.size() != kHeardLineLength &&
       std::memcmp(h + kHeardLineLength, kKeepWord.data(), kKeepWord.size()) != 0)
@@ -185,6 +180,13 @@ void renew_by(Write write) {
 }
 
 }  // namespace
+
+bool put_heard_call_at(std::string_view line, char* call) {
+  const std::string_view field = call_field_of(line);
+  if (field.find_first_not_of(' ') == std::string_view::npos) return false;
+  for (size_t i = 0; i < kHeardCallLength; ++i) call[i] = i < field.size() ? field[i] : ' ';
+  return true;
+}
 
 bool put_heard_call_of(std::string_view line, std::string& call) {
   const std::string_view field = call_field_of(line);
@@ -350,19 +352,23 @@ std::optional<heard_entry> heard_entries::entry_for(const std::string& call) {
   return found;
 }
 
-bool heard_entries::copy_entry_in_buffer(std::string_view line, int to) {
-  if (!open_ || whole_ || !window_.empty()) return false;
-  const auto is_entry = [](std::string_view heard, const void* lookup_line) {
-    return is_written_entry_of_line(heard, *static_cast<const std::string_view*>(lookup_line));
+size_t heard_entries::copy_entries_in_buffer(std::string_view calls, int to) {
+  if (!open_ || whole_ || !window_.empty()) return 0;
+  struct run {
+    std::string_view calls;  // those left
+  } r{calls};
+  const auto is_next_entry = [](std::string_view heard, const void* context) {
+    run& r = *static_cast<run*>(const_cast<void*>(context));
+    if (r.calls.empty() || !is_written_entry_of(heard, r.calls.substr(0, kHeardCallLength)))
+      return false;
+    r.calls.remove_prefix(kHeardCallLength);
+    return true;
   };
-  for (const size_t length : {kHeardLineLength, kHeardLineLength + kKeepWord.size()}) {
-    if (copy_line_of_length(channel_, to, length, is_entry, &line)) {
-      look_.entries = look_.entries + 1;
-      matched_ = matched_ + 1;
-      return true;
-    }
-  }
-  return false;
+  static constexpr size_t kLengths[] = {kHeardLineLength, kHeardLineLength + kKeepWord.size()};
+  const long copied = copy_lines_of_length(channel_, to, kLengths, is_next_entry, &r);
+  look_.entries = look_.entries + copied;
+  matched_ = matched_ + copied;
+  return static_cast<size_t>(copied);
 }
 
 std::optional<std::string_view> heard_entries::line_in_step_for(std::string_view call) {

@@ -26,6 +26,9 @@
 inline constexpr const char* kHeardFileName = "HEARD.DAT";
 inline constexpr const char* kNewHeardFileName = "HEARD.NEW";
 
+// The call field of an entry: the lookup file's, padded with blanks to seven characters.
+constexpr size_t kHeardCallLength = 7;
+
 // How many entries ahead of the last one matched a line's entry is looked for.
 constexpr size_t kHeardWindow = 1024;
 
@@ -43,6 +46,10 @@ std::string heard_call_of(std::string_view line);
 // heard_call_of into `call`, its storage reused; false, leaving `call` as it was, for a line
 // without one.
 bool put_heard_call_of(std::string_view line, std::string& call);
+
+// heard_call_of into the kHeardCallLength bytes at `call`; false, writing nothing, for a line
+// without one.
+bool put_heard_call_at(std::string_view line, char* call);
 
 // Reads a heard-file line into `entry`; false when it is not of the form above ("keep" may be in
 // any letter case).
@@ -95,13 +102,14 @@ class heard_entries {
   // it. Raises what entry_for raises.
   std::optional<std::string_view> line_in_step_for(std::string_view call);
 
-  // The cheap way through a heard file in step, for the lookup-file line `line` whose call was
-  // not heard now: when no entry waits read ahead and the next line of the file, where it lies
-  // in the channel's buffer, is the entry of the line's call as put_heard_line writes it, copies
-  // it to output channel `to` (copy_line_of_length) and uses it up, counted as a read would
-  // count it; returns whether it did. When not, nothing is read: line_in_step_for and entry_for
-  // are still to be asked.
-  bool copy_entry_in_buffer(std::string_view line, int to);
+  // The cheap way through a heard file in step, for lines whose calls were not heard now:
+  // while no entry waits read ahead and the next lines of the file, where they lie in the
+  // channel's buffer, are in turn the entries of `calls` (heard_call_of each line, seven
+  // characters apiece) as put_heard_line writes them, copies them to output channel `to`
+  // (copy_lines_of_length) and uses them up, counted as reads would count them. Returns how many
+  // of `calls` it copied, the first that many; for the next, nothing is read yet: line_in_step_for
+  // and entry_for are still to be asked.
+  size_t copy_entries_in_buffer(std::string_view calls, int to);
 
   // How many entries were found for lines.
   long matched() const { return matched_; }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "heard_file.h"
 
@@ -21,6 +22,10 @@ struct heard_renewal {
   std::optional<Failure> failure;          // what gave the renewal up, when one did
   std::optional<heard_file_look> foreign;  // the heard file, when it turned out not usable
   std::unique_ptr<heard_entries> entries;
+  // The calls of lines not heard now whose entries are still to write, kHeardCallLength bytes
+  // apiece: `pending_bytes` of `pending`.
+  std::vector<char> pending;
+  size_t pending_bytes = 0;
   std::string call;     // the call of the line at hand, its storage reused
   std::string written;  // the line of its entry, its storage reused
 };
@@ -34,6 +39,12 @@ void begin_heard_renewal(heard_renewal& r);
 // heard in this run, none when none was. Raises nothing.
 void renew_entry_of_line(heard_renewal& r, std::string_view line,
                          std::optional<heard_day> heard_now);
+
+// renew_entry_of_line for a record whose call no line of the lookup file held: its entry is
+// first and last heard on `heard_now`. The heard file, in step, holds none for it, and is not
+// searched ahead for one (which, out of step, would drop the entries of the calls after it).
+// Raises nothing.
+void renew_entry_of_new_call(heard_renewal& r, std::string_view record, heard_day heard_now);
 
 // Once the new lookup file is in place: reads the rest of "HEARD.DAT", brings "HEARD.NEW" to
 // stable storage and puts it in the place of "HEARD.DAT" (put_new_heard_file_in_place), saying

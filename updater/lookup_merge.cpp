@@ -64,12 +64,18 @@ int slot_holding_call_of(merge_state& m, uint64_t line) {
 // the call of the merged record of `slot` (0 for none).
 void renew_heard_entry(const merge_state& m, std::string_view line, int slot) {
   if (!m.heard) return;
-  std::optional<heard_day> heard_now;
-  if (slot) {
-    const size_t i = static_cast<size_t>(slot) - 1;
-    heard_now = i < m.table.heard_days.size() ? m.table.heard_days[i] : m.heard->today;
+  if (!slot) {
+    renew_entry_of_line(*m.heard, line, std::nullopt);
+    return;
   }
-  renew_entry_of_line(*m.heard, line, heard_now);
+  const size_t i = static_cast<size_t>(slot) - 1;
+  const heard_day heard_now =
+      i < m.table.heard_days.size() ? m.table.heard_days[i] : m.heard->today;
+  // A call no line of the lookup file held is new to it.
+  if (m.places[i].line == 0)
+    renew_entry_of_new_call(*m.heard, line, heard_now);
+  else
+    renew_entry_of_line(*m.heard, line, heard_now);
 }
 
 // The line for standard error about `problem` of line `number` of the lookup file.

@@ -376,6 +376,15 @@ TEST(HeardFile, MissingForeignOrARunBehind) {
        {heard(" K6ABC ", "2025-01-01", "2025-02-01", true),
         heard(" W6ABC ", "2026-12-30", "2026-12-30"),
         heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}},
+      // Out of step, an entry of the new call further on: the new call takes none, and the
+      // entries of the calls before it there keep theirs (the keep mark too).
+      {"the new call's entry further on",
+       crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
+             heard("KA6ABC ", "2024-01-01", "2024-02-01", true),
+             heard(" W6ABC ", "2020-01-01", "2020-02-01")}),
+       "",
+       {heard(" K6ABC ", "2025-01-01", "2025-02-01"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
+        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}},
       // A run behind: an entry of a call gone since, none for the call added since.
       {"a run behind",
        crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
