@@ -57,6 +57,20 @@ std::string ordering_key_of_number(uint64_t number) {
   return key;
 }
 
+// The problem of `line`, whose ordering key orders before `previous_key` of line `previous_line`.
+lookup_problem out_of_order(std::string_view line, uint64_t previous_key, uint64_t previous_line) {
+  return {"out of order: its ordering key " + quoted(text_mid_view(line, 3, 4)) +
+              " orders before " + quoted(ordering_key_of_number(previous_key)) + " of line " +
+              std::to_string(previous_line),
+          true};
+}
+
+// The problem of `line`, which repeats the call of line `first`.
+lookup_problem repeated_call(std::string_view line, uint64_t first) {
+  return {"repeats the call " + quoted(call_field_of(line)) + " of line " + std::to_string(first),
+          true};
+}
+
 // Repeated calls, in constant memory. A call is its whole call field (call_field_of), as the merge
 // compares calls. Characters 3 to 6, the ordering key, are part of it, so in a file in order every
 // line of one call stands in the one stretch of lines that share its key; within a stretch a call
@@ -113,13 +127,40 @@ struct repeat_table {
   }
 };
 
-// Reads the open lookup file to its end and reports what it finds.
-void check_lines(check& c) {
+// The check's reading of the lookup file: the lines looked at, and the problems of the last.
+struct check_reading {
+  check& c;
   lookup_line_check lines;
   std::vector<lookup_problem> problems;
+};
+
+// Reports the problems look_at (or look_at_usual) found of the last line.
+void report_problems(check_reading& r) {
+  for (const lookup_problem& problem : r.problems) {
+    r.c.sortable = r.c.sortable || problem.sortable;
+    report(r.c, r.c.lines, problem.what);
+  }
+  r.problems.clear();
+}
+
+// Looks at the next line, a usual one (read_usual_lines); `context` is the reading.
+bool look_at_usual_line(std::string_view line, const void* context) {
+  check_reading& r = *const_cast<check_reading*>(static_cast<const check_reading*>(context));
+  r.c.lines = r.c.lines + 1;
+  r.lines.look_at_usual(r.c.lines, line, r.problems);
+  if (!r.problems.empty()) report_problems(r);
+  return true;
+}
+
+// Reads the open lookup file to its end and reports what it finds.
+void check_lines(check& c) {
+  check_reading r{c, {}, {}};
   Text scratch;
   long nul_bytes = 0;
   while (!at_end(kLookupChannel)) {
+    // Most lines are usual ones, looked at in runs where they lie in the input buffer.
+    read_usual_lines(kLookupChannel, look_at_usual_line, &r);
+    if (at_end(kLookupChannel)) break;
     std::string_view line;
     try {
       line = read_line_view(kLookupChannel, scratch);
@@ -133,13 +174,9 @@ void check_lines(check& c) {
     }
     c.lines = c.lines + 1;
     const long nul_now = nul_bytes_dropped(kLookupChannel);
-    problems.clear();
-    lines.look_at(c.lines, line, nul_now != nul_bytes, problems);
+    r.lines.look_at(c.lines, line, nul_now != nul_bytes, r.problems);
     nul_bytes = nul_now;
-    for (const lookup_problem& problem : problems) {
-      c.sortable = c.sortable || problem.sortable;
-      report(c, c.lines, problem.what);
-    }
+    report_problems(r);
   }
 
   const data_end end = data_end_of(kLookupChannel);
@@ -177,38 +214,46 @@ struct lookup_line_check::state {
 lookup_line_check::lookup_line_check() : s_(std::make_unique<state>()) {}
 lookup_line_check::~lookup_line_check() = default;
 
-void lookup_line_check::look_at(uint64_t number, std::string_view line, bool held_nul,
-                                std::vector<lookup_problem>& problems) {
+uint64_t lookup_line_check::look_at(uint64_t number, std::string_view line, bool held_nul,
+                                    std::vector<lookup_problem>& problems) {
   if (line.find('\n') != std::string_view::npos) {
     problems.push_back(
         {"holds an LF (LF-only line ends?): a run fails here with \"Bad file mode\"", false});
-    return;  // no key a run would place records by
+    return lookup_order_key(line);  // no key a run would place records by
   }
-  if (held_nul)
-    problems.push_back({"holds a NUL byte, which a run drops", false});
-  else if (line.empty())
-    problems.push_back({"empty line", false});
-  else if (std::string what = record_layout_problem(line); !what.empty())
-    problems.push_back({std::move(what), false});
-  if (line.empty()) return;  // no key either
+  if (held_nul) problems.push_back({"holds a NUL byte, which a run drops", false});
+  return look_at_without_lf(number, line, !held_nul, problems);
+}
+
+uint64_t lookup_line_check::look_at_usual(uint64_t number, std::string_view line,
+                                          std::vector<lookup_problem>& problems) {
+  return look_at_without_lf(number, line, true, problems);
+}
+
+uint64_t lookup_line_check::look_at_without_lf(uint64_t number, std::string_view line,
+                                               bool look_at_layout,
+                                               std::vector<lookup_problem>& problems) {
+  if (line.empty()) {
+    if (look_at_layout) problems.push_back({"empty line", false});
+    return lookup_order_key(line);  // no key either
+  }
+  if (look_at_layout && record_layout_fault_of(line).column != 0)
+    problems.push_back({record_layout_problem(line), false});
 
   state& s = *s_;
-  const uint64_t key = ordering_key_number(line);
+  const uint64_t order = lookup_order_key(line);
+  const uint64_t key = order >> 26;  // ordering_key_number(line)
   if (s.keyed_before && key < s.previous_key)
-    problems.push_back({"out of order: its ordering key " + quoted(text_mid_view(line, 3, 4)) +
-                            " orders before " + quoted(ordering_key_of_number(s.previous_key)) +
-                            " of line " + std::to_string(s.previous_line),
-                        true});
+    problems.push_back(out_of_order(line, s.previous_key, s.previous_line));
   if (!s.keyed_before || key != s.previous_key) s.repeats.stretch_start = number;
   if (line.size() >= 6) {
     if (uint64_t first = s.repeats.earlier_line_of_call(line, number))
-      problems.push_back(
-          {"repeats the call " + quoted(call_field_of(line)) + " of line " + std::to_string(first),
-           true});
+      problems.push_back(repeated_call(line, first));
   }
   s.keyed_before = true;
   s.previous_line = number;
   s.previous_key = key;
+  return order;
 }
 
 int check_lookup_file() {

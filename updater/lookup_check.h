@@ -59,11 +59,23 @@ class lookup_line_check {
   //   out of order: its ordering key "0BBB" orders before "1CCC" of line 2
   //   repeats the call " Q0AAA" of line 1
   //   not a lookup record: column 12 should be a blank
-  // Lines must come in their order, numbered from 1.
-  void look_at(uint64_t number, std::string_view line, bool held_nul,
-               std::vector<lookup_problem>& problems);
+  // Lines must come in their order, numbered from 1. Returns lookup_order_key(line), which it
+  // takes to place the line: a caller that places lines too need not take it again.
+  uint64_t look_at(uint64_t number, std::string_view line, bool held_nul,
+                   std::vector<lookup_problem>& problems);
+
+  // look_at for a usual line, as read_usual_lines hands it on: one that holds no byte below 27
+  // (so no LF) and from which the read dropped no NUL. The same problems, without the search
+  // for an LF.
+  uint64_t look_at_usual(uint64_t number, std::string_view line,
+                         std::vector<lookup_problem>& problems);
 
  private:
+  // look_at once the line is known to hold no LF; `look_at_layout` false when its dropped NUL
+  // is reported, which makes the empty line or the layout no problem of its own.
+  uint64_t look_at_without_lf(uint64_t number, std::string_view line, bool look_at_layout,
+                              std::vector<lookup_problem>& problems);
+
   struct state;
   std::unique_ptr<state> s_;
 };

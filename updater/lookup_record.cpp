@@ -5,6 +5,11 @@
 #include "channel.h"
 #include "failure.h"
 
+uint64_t lookup_order_key_of_short_line(std::string_view x) {
+  return ordering_key_number(x) << 26 | text_code_number(x, 0) << 17 | text_code_number(x, 1) << 8 |
+         static_cast<unsigned char>(seventh_call_character(x));
+}
+
 Text address_text(const Text& x) {
   size_t p = x.find('.', kCallFieldLength);
   return p == Text::npos ? Text() : x.substr(p);
@@ -35,19 +40,28 @@ void fail_on_data_after_end_mark(int channel, const data_end& end, long lines) {
 }
 
 record_layout_fault record_layout_fault_of(std::string_view line) {
-  auto at = [&](size_t column) { return column <= line.size() ? line[column - 1] : '\0'; };
+  // The columns the layout names (to the "." of the wide field), read straight from the line; a
+  // line that ends before them is read from a copy with NULs past its end, where it departs.
+  constexpr size_t kLayoutColumns = 14;
+  char padded[kLayoutColumns] = {};
+  const char* at = line.data();
+  if (line.size() < kLayoutColumns) {
+    line.copy(padded, line.size());
+    at = padded;
+  }
+  auto code = [at](size_t i) { return static_cast<unsigned char>(at[i]); };
   // The wide field: a blank in front of a six-character call whose third character is a letter.
-  auto code = [&](size_t column) { return static_cast<unsigned char>(at(column)); };
-  const bool wide = at(1) == ' ' && code(4) >= 65 && code(7) > 32;
-  const size_t width = wide ? 7 : 6;
+  const size_t width = at[0] == ' ' && code(3) >= 65 && code(6) > 32 ? 7 : 6;
   if (text_left_view(line, 6).find_first_not_of(' ') == std::string_view::npos)
     return {1, "a call"};
-  if (at(3) == '\0' || code(3) > 57)
+  if (code(2) == 0 || code(2) > 57)
     return {3, "the call's digit (a character no higher than \"9\")"};
-  for (size_t column = width + 1; column <= width + 6; ++column)
-    if (at(column) != ' ') return {static_cast<int>(column), "a blank"};
-  if (at(width + 7) != '.')
-    return {static_cast<int>(width + 7), "the \".\" that begins the address"};
+  if (std::string_view(at + width, kFieldGapLength) != "      ") {
+    for (size_t i = width; i < width + kFieldGapLength; ++i)
+      if (at[i] != ' ') return {static_cast<int>(i) + 1, "a blank"};
+  }
+  if (at[width + 6] != '.')
+    return {static_cast<int>(width) + 7, "the \".\" that begins the address"};
   return {0, ""};
 }
 

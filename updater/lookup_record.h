@@ -52,12 +52,18 @@ inline uint64_t ordering_key_number(std::string_view x) {
 // " N0CAL" before " N0CALL"). The key and the first two compare as texts (unsigned bytes, a
 // shorter text before its own extensions). As one number: `a` orders before `b` exactly when
 // lookup_order_key(a) < lookup_order_key(b), and the two hold the same call field when the
-// numbers are equal. A loop that compares one line with many records takes the line's number
-// once.
+// numbers are equal; the number shifted right by 26 is ordering_key_number(x). A loop that
+// compares one line with many records takes the line's number once.
 //   " N0CAL" before " N0CALL" before " K6ABC" before " W6ABC" before "KA6ABC" before " Q6ABD"
-inline uint64_t lookup_order_key(std::string_view x) {
-  return ordering_key_number(x) << 26 | text_code_number(x, 0) << 17 | text_code_number(x, 1) << 8 |
-         static_cast<unsigned char>(seventh_call_character(x));
+// Inlined always: the merge takes it for every line of the lookup file, and the optimiser of the
+// whole program, out of room, would leave a call.
+uint64_t lookup_order_key_of_short_line(std::string_view x);  // for fewer than 7 characters
+[[gnu::always_inline]] inline uint64_t lookup_order_key(std::string_view x) {
+  if (x.size() < 7) return lookup_order_key_of_short_line(x);
+  // Every character the order takes is there: no look at the line's length for each.
+  const auto code = [&x](size_t i) { return static_cast<unsigned char>(x[i]) + uint64_t{1}; };
+  return code(2) << 53 | code(3) << 44 | code(4) << 35 | code(5) << 26 | code(0) << 17 |
+         code(1) << 8 | static_cast<unsigned char>(seventh_call_character(x));
 }
 
 // True when `a` orders before `b` in the lookup file's order.

@@ -168,6 +168,39 @@ TEST(Check, ProblemKinds) {
   }
 }
 
+// Lines the check looks at where they lie in its input, and the lines it reads one by one (one
+// without its line end, one holding a TAB): one sequence, whose order and repeats it follows
+// from one kind of line to the other.
+TEST(Check, LinesReadInRunsAndOneByOneAreOneSequence) {
+  struct sequence_case {
+    const char* name;
+    std::string lookup;
+    std::vector<std::string> out;
+  };
+  const sequence_case cases[] = {
+      {"out of order at a last line without its line end",
+       crlf({A0, C1}) + B0,
+       {"HLOOKUP.BB:3: out of order: its ordering key \"0BBB\" orders before \"1CCC\" of line 2",
+        "HLOOKUP.BB: 3 lines, 1 problem" + kSortHint}},
+      {"a repeat at a last line without its line end",
+       crlf({A0, QA0}) + A0,
+       {"HLOOKUP.BB:3: repeats the call \" Q0AAA\" of line 1",
+        "HLOOKUP.BB: 3 lines, 1 problem" + kSortHint}},
+      {"out of order after a line holding a TAB",
+       crlf({A0, C1 + "\t", B0, B0}),
+       {"HLOOKUP.BB:3: out of order: its ordering key \"0BBB\" orders before \"1CCC\" of line 2",
+        "HLOOKUP.BB:4: repeats the call \" Q0BBB\" of line 3",
+        "HLOOKUP.BB: 4 lines, 2 problems" + kSortHint}},
+  };
+  for (const sequence_case& c : cases) {
+    station s;
+    write_file(s.msg("HLOOKUP.BB"), c.lookup);
+    process_result r = run_process(MORSKALE_PATH, {"--check"}, s.home());
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, joined(c.out)) << c.name;
+  }
+}
+
 // The copy command the programs under test name: the Windows one under wine (see run_process).
 std::string windows_copy_or(const char* own) {
   const char* wine = std::getenv("STATION_WINE_PROGRAMS");

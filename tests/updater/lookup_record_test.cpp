@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "station_dir.h"
@@ -66,6 +67,47 @@ TEST(LookupOrder, KeyThenFirstTwoThenSeventhCallCharacter) {
   // Keys compare as unsigned bytes; a short line before its own extensions.
   EXPECT_TRUE(orders_before("QX0AB", "QX0ABC"));
   EXPECT_TRUE(orders_before("QX0ABC", "QX\xff"));
+}
+
+// The layout at every length a line can end before its address: each prefix of a record departs
+// where it ends (the wide field only once its seventh character is there), and the words say so;
+// a line of blanks lacks a call; a NUL byte within the line is a character that departs, not an
+// end.
+TEST(LookupRecord, LayoutOfAPrefixAtEveryLength) {
+  struct prefix_case {
+    std::string record;
+    std::vector<int> columns;  // the column of the fault of the prefix of each length, 0 to 15
+  };
+  const prefix_case cases[] = {
+      {"QX0ABC      .CA.USA.NA", {1, 3, 3, 7, 7, 7, 7, 8, 9, 10, 11, 12, 13, 0, 0, 0}},
+      {" Q0ABC      .CA.USA.NA", {1, 1, 3, 7, 7, 7, 7, 8, 9, 10, 11, 12, 13, 0, 0, 0}},
+      {" N0CALL      .TX.USA.NA", {1, 1, 3, 7, 7, 7, 7, 8, 9, 10, 11, 12, 13, 14, 0, 0}},
+  };
+  for (const prefix_case& c : cases) {
+    for (size_t length = 0; length < c.columns.size(); ++length) {
+      const std::string line = c.record.substr(0, length);
+      const int column = c.columns[length];
+      EXPECT_EQ(record_layout_fault_of(line).column, column) << visible(line);
+      const std::string words = record_layout_problem(line);
+      if (column == 0) {
+        EXPECT_EQ(words, "") << visible(line);
+      } else if (static_cast<size_t>(column) > length) {
+        EXPECT_TRUE(words.starts_with("not a lookup record: it ends before column " +
+                                      std::to_string(column) + ", which should be "))
+            << visible(line) << ": " << words;
+      } else {
+        EXPECT_EQ(words, "not a lookup record: column 1 should be a call") << visible(line);
+      }
+      // The same line with a NUL where it ends: the column holds a character now.
+      if (column > 1 && static_cast<size_t>(column) == length + 1) {
+        const std::string with_nul = line + '\0';
+        EXPECT_EQ(record_layout_fault_of(with_nul).column, column) << visible(with_nul);
+        EXPECT_TRUE(record_layout_problem(with_nul).starts_with(
+            "not a lookup record: column " + std::to_string(column) + " should be "))
+            << visible(with_nul);
+      }
+    }
+  }
 }
 
 TEST(LookupRecord, Fields) {
