@@ -8,75 +8,13 @@
 #include "interruption.h"
 #include "lookup_check.h"
 #include "lookup_record.h"
+#include "merge_steps.h"
 #include "missing_lookup_file.h"
+#include "ordered_merge.h"
 #include "shown_bytes.h"
 #include "update_channels.h"
 
 namespace {
-
-// What the merge knows of the call of a record it merges.
-struct call_place {
-  long line = 0;        // the first line of the lookup file holding the call; 0 when none does
-  bool placed = false;  // the record, or the equal line that stands for it, is written
-};
-
-// One merge: the table, what the first reading of the lookup file learnt of its calls, and
-// where each reading stands among them.
-struct merge_state {
-  const intake_table& table;
-  merge_counts& counts;
-  heard_renewal* heard;            // the heard file written beside, or null
-  std::vector<uint64_t> keys;      // the lookup_order_key of each slot, in order (keys[slot - 1])
-  std::vector<call_place> places;  // by slot (places[slot - 1])
-  size_t found_at = 0;             // the look-up's place among `keys` (slot_holding_call_of)
-  long lines = 0;                  // lines read in this reading
-  // The second reading.
-  std::vector<int> by_line;  // the slots whose call stands on a line, in the order of the lines
-  size_t next_by_line = 0;   // by_line[next_by_line] is the next of them to meet
-  long repeat_lines = 0;     // lines still to meet that repeat the call of an earlier line
-  size_t next = 0;           // slot next + 1 is the next record to place by the order
-};
-
-call_place& place_of(merge_state& m, int slot) {
-  return m.places[static_cast<size_t>(slot) - 1];
-}
-
-// Sets up the merge of `table`, whose records hold each call once.
-void list_calls(merge_state& m) {
-  m.places.assign(static_cast<size_t>(m.table.count()), call_place{});
-  for (int slot = 1; slot <= m.table.count(); ++slot)
-    m.keys.push_back(lookup_order_key(m.table.record(slot)));
-}
-
-// The slot of the merged record that holds the call of the line whose lookup_order_key is
-// `line`, or 0 when none does. The lines come mostly in the order, so the place found for one
-// line is kept, and sought again (by halving) only when a line falls outside the gap between the
-// two records around it.
-int slot_holding_call_of(merge_state& m, uint64_t line) {
-  size_t& at = m.found_at;
-  const size_t n = m.keys.size();
-  if ((at < n && m.keys[at] < line) || (at > 0 && m.keys[at - 1] >= line))
-    at = static_cast<size_t>(std::lower_bound(m.keys.begin(), m.keys.end(), line) - m.keys.begin());
-  return at < n && m.keys[at] == line ? static_cast<int>(at) + 1 : 0;
-}
-
-// Writes the heard file's entry of `line`, the next line of the new lookup file, which holds
-// the call of the merged record of `slot` (0 for none).
-void renew_heard_entry(const merge_state& m, std::string_view line, int slot) {
-  if (!m.heard) return;
-  if (!slot) {
-    renew_entry_of_line(*m.heard, line, std::nullopt);
-    return;
-  }
-  const size_t i = static_cast<size_t>(slot) - 1;
-  const heard_day heard_now =
-      i < m.table.heard_days.size() ? m.table.heard_days[i] : m.heard->today;
-  // A call no line of the lookup file held is new to it.
-  if (m.places[i].line == 0)
-    renew_entry_of_new_call(*m.heard, line, heard_now);
-  else
-    renew_entry_of_line(*m.heard, line, heard_now);
-}
 
 // The line for standard error about `problem` of line `number` of the lookup file.
 std::string lookup_warning_line(long number, const lookup_problem& problem) {
@@ -166,79 +104,6 @@ bool next_line_holds_a_call(const merge_state& m) {
          m.places[static_cast<size_t>(m.by_line[m.next_by_line]) - 1].line == m.lines + 1;
 }
 
-// The next record to place by the order, 0 when none is left: the first in the table whose
-// call stands on no line of the lookup file (a call that does waits for its line) and that is
-// not written yet.
-int next_record_to_place(merge_state& m) {
-  while (m.next < m.keys.size()) {
-    const int slot = static_cast<int>(m.next) + 1;
-    const call_place& p = place_of(m, slot);
-    if (p.line == 0 && !p.placed) return slot;
-    m.next = m.next + 1;
-  }
-  return 0;
-}
-
-// Writes the record of `slot` to the new lookup file and the log, in place of `replaced` when
-// given, and counts it (lists it too, when asked).
-void take(merge_state& m, int slot, const std::string_view* replaced) {
-  const Text& record = m.table.record(slot);
-  write_line(kNewLookupChannel, record);
-  write_line(kLogChannel, record);
-  renew_heard_entry(m, record, slot);
-  place_of(m, slot).placed = true;
-  merge_counts& counts = m.counts;
-  if (replaced)
-    counts.changed = counts.changed + 1;
-  else
-    counts.added = counts.added + 1;
-  if (counts.listing)
-    counts.logged.push_back({slot, replaced != nullptr, replaced ? Text(*replaced) : Text(), 0});
-}
-
-// Lists a lookup-file line left out because it repeats the call of line `kept_line`, while the
-// list has room; counts it after that.
-void list_left_out_line(merge_counts& counts, std::string_view line, long kept_line) {
-  if (counts.repeats_listed == kDroppedLinesListed) {
-    counts.repeats_unlisted = counts.repeats_unlisted + 1;
-    return;
-  }
-  counts.repeats_listed = counts.repeats_listed + 1;
-  counts.logged.push_back({0, false, Text(line), kept_line});
-}
-
-// Before `line`, the records the order puts before it.
-void place_records_before(merge_state& m, std::string_view line) {
-  while (const int slot = next_record_to_place(m)) {
-    if (!orders_before(m.table.record(slot), line)) return;
-    take(m, slot, nullptr);
-  }
-}
-
-// A line holding the call of the record of `slot`: the first such line takes the record, or
-// stays when the record is equal to it (written as call field, six blanks and address text);
-// a later one is left out.
-void merge_line_of_call(merge_state& m, int slot, std::string_view line) {
-  call_place& place = place_of(m, slot);
-  if (place.placed) {
-    m.repeat_lines = m.repeat_lines - 1;
-    if (m.counts.listing) list_left_out_line(m.counts, line, place.line);
-    return;
-  }
-  const Text line_text(line);
-  const Text address = address_text(line_text);
-  if (address_text(m.table.record(slot)) != address) {
-    take(m, slot, &line);
-    return;
-  }
-  place.placed = true;
-  m.counts.equal = m.counts.equal + 1;
-  const Text kept =
-      text_join(text_join(kept_call_field(line_text), text_spaces(kFieldGapLength)), address);
-  write_line(kNewLookupChannel, kept);
-  renew_heard_entry(m, kept, slot);
-}
-
 // A lookup-file line passes as it stands when no record goes before it and it holds no call of
 // the table. `context` is the merge's own state, which the copy hands back; the lines that pass
 // are counted there.
@@ -290,8 +155,9 @@ void abandon_merge_files() {
     abandon_channel(channel);
 }
 
-// The merge once its files are open: the first reading, then the second, which writes.
-void merge_into_new_lookup_file(merge_state& m) {
+// The merge in two readings, from the lookup file's first line: the first reading, then the
+// second, which writes.
+void merge_in_two_readings(merge_state& m) {
   learn_lookup_file(m);
   stop_if_interrupted();
   close_file(kLookupChannel);
@@ -310,29 +176,47 @@ void merge_into_new_lookup_file(merge_state& m) {
     place_records_before(m, line);
     const int slot = slot_of_line(m, m.lines + 1, line);
     m.lines = m.lines + 1;
-    if (slot) {
+    if (slot)
       merge_line_of_call(m, slot, line);
-    } else {
-      write_line(kNewLookupChannel, line);
-      renew_heard_entry(m, line, slot_holding_call_of(m, lookup_order_key(line)));
-    }
+    else
+      write_line_as_it_stands(m, line);
   }
-  // Tail: the records no line came after. A record whose line the second reading did not meet
-  // (the file changed between the readings) goes there too, so that none is lost.
-  for (int slot = 1; slot <= m.table.count(); ++slot)
-    if (!place_of(m, slot).placed) take(m, slot, nullptr);
+}
+
+// Drops what the one reading wrote, counted and renewed, and has the lookup file read again from
+// its first line: the new lookup file is made again, empty, and the heard file's renewal starts
+// again from the top.
+void start_again_from_the_top(merge_state& m, const run_files& files) {
+  abandon_channel(kNewLookupChannel);
+  open_file(files.new_lookup, mode_output, kNewLookupChannel);
+  if (m.heard) restart_heard_renewal(*m.heard);
+  start_merge_afresh(m);
+  read_again_from_start(kLookupChannel);
+}
+
+// The merge once its files are open: one reading for a lookup file in order, two for any other,
+// from the top when the one reading meets a line it does not merge. Tail: the records no line
+// came after. A record whose line the second reading did not meet (the file changed between the
+// readings) goes there too, so that none is lost. The log takes the records last.
+void merge_into_new_lookup_file(merge_state& m, const run_files& files) {
+  if (!merge_in_one_reading(m)) {
+    start_again_from_the_top(m, files);
+    merge_in_two_readings(m);
+  }
+  place_records_at_tail(m);
+  write_taken_records(m);
 }
 
 }  // namespace
 
 void merge_lookup_file(const intake_table& table, const run_files& files, merge_counts& counts,
                        heard_renewal* heard) {
-  merge_state m{table, counts, heard, {}, {}, 0, 0, {}, 0, 0, 0};
+  merge_state m(table, counts, heard);
   list_calls(m);
   try {
     open_merge_files(files, counts);
     if (heard) begin_heard_renewal(*heard);
-    merge_into_new_lookup_file(m);
+    merge_into_new_lookup_file(m, files);
   } catch (...) {
     abandon_merge_files();
     throw;

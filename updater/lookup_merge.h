@@ -41,10 +41,13 @@ struct merge_counts {
   std::string lookup_warning;
 };
 
-// Reads "HLOOKUP.BB" twice and writes the new lookup file (a run's "HLOOKUP.NEW",
-// `files.new_lookup`). The first reading notes, for the call of each record of `table`, the
-// first line holding it, and whether --check would find a problem (`counts.lookup_warning`);
-// it holds nothing of the other lines. The second copies the lines in their order, and:
+// Reads "HLOOKUP.BB" and writes the new lookup file (a run's "HLOOKUP.NEW",
+// `files.new_lookup`). A file that --check finds nothing wrong with is read once
+// (merge_in_one_reading); any other is read twice, from the top where the one reading gave up,
+// with what it wrote dropped. The first of the two readings notes, for the call of each record of
+// `table`, the first line holding it, and whether --check would find a problem
+// (`counts.lookup_warning`); it holds nothing of the other lines. The second copies the lines in
+// their order. Either way:
 //   - a record whose call stands on a line takes that line's place, wherever it stands; one
 //     equal to the line changes nothing (the line is written as call field, six blanks, address
 //     text); the later lines of that call are left out;
@@ -52,9 +55,10 @@ struct merge_counts {
 //     (orders_before) puts after it, as the lines come; records left at the end go to the tail.
 // The table holds each call once, as the intake leaves it.
 // Every record written is also appended to the log (a run's "NEWADR.IN", `files.log`, created
-// when missing). Counts into `counts`, which the caller starts fresh. A lookup-file line holding
-// an LF, or a Ctrl-Z with more than line ends after it, fails with "Bad file mode" in the first
-// reading, before anything is written. A dry run first looks at the station's log, lookup file
+// when missing), in the order written, once the new lookup file is written. Counts into
+// `counts`, which the caller starts fresh. A lookup-file line holding an LF, or a Ctrl-Z with
+// more than line ends after it, fails with "Bad file mode" in the first of the two readings,
+// before anything is kept. A dry run first looks at the station's log, lookup file
 // and new lookup file as a run would open them (look_as_a_run_opens), then opens its own. The
 // files stay open for finish_merge; a failure closes them without writing out.
 // With `heard`, the new heard file is written beside the new lookup file, an entry for each line
