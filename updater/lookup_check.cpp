@@ -214,31 +214,20 @@ struct lookup_line_check::state {
 lookup_line_check::lookup_line_check() : s_(std::make_unique<state>()) {}
 lookup_line_check::~lookup_line_check() = default;
 
-uint64_t lookup_line_check::look_at(uint64_t number, std::string_view line, bool held_nul,
-                                    std::vector<lookup_problem>& problems) {
-  if (line.find('\n') != std::string_view::npos) {
+uint64_t lookup_line_check::look(uint64_t number, std::string_view line, bool held_nul,
+                                 bool may_hold_lf, std::vector<lookup_problem>& problems) {
+  if (may_hold_lf && line.find('\n') != std::string_view::npos) {
     problems.push_back(
         {"holds an LF (LF-only line ends?): a run fails here with \"Bad file mode\"", false});
     return lookup_order_key(line);  // no key a run would place records by
   }
-  if (held_nul) problems.push_back({"holds a NUL byte, which a run drops", false});
-  return look_at_without_lf(number, line, !held_nul, problems);
-}
-
-uint64_t lookup_line_check::look_at_usual(uint64_t number, std::string_view line,
-                                          std::vector<lookup_problem>& problems) {
-  return look_at_without_lf(number, line, true, problems);
-}
-
-uint64_t lookup_line_check::look_at_without_lf(uint64_t number, std::string_view line,
-                                               bool look_at_layout,
-                                               std::vector<lookup_problem>& problems) {
-  if (line.empty()) {
-    if (look_at_layout) problems.push_back({"empty line", false});
-    return lookup_order_key(line);  // no key either
-  }
-  if (look_at_layout && record_layout_fault_of(line).column != 0)
+  if (held_nul)
+    problems.push_back({"holds a NUL byte, which a run drops", false});
+  else if (line.empty())
+    problems.push_back({"empty line", false});
+  else if (record_layout_fault_of(line).column != 0)
     problems.push_back({record_layout_problem(line), false});
+  if (line.empty()) return lookup_order_key(line);  // no key either
 
   state& s = *s_;
   const uint64_t order = lookup_order_key(line);

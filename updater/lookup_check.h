@@ -62,19 +62,22 @@ class lookup_line_check {
   // Lines must come in their order, numbered from 1. Returns lookup_order_key(line), which it
   // takes to place the line: a caller that places lines too need not take it again.
   uint64_t look_at(uint64_t number, std::string_view line, bool held_nul,
-                   std::vector<lookup_problem>& problems);
+                   std::vector<lookup_problem>& problems) {
+    return look(number, line, held_nul, true, problems);
+  }
 
   // look_at for a usual line, as read_usual_lines hands it on: one that holds no byte below 27
   // (so no LF) and from which the read dropped no NUL. The same problems, without the search
   // for an LF.
   uint64_t look_at_usual(uint64_t number, std::string_view line,
-                         std::vector<lookup_problem>& problems);
+                         std::vector<lookup_problem>& problems) {
+    return look(number, line, false, false, problems);
+  }
 
  private:
-  // look_at once the line is known to hold no LF; `look_at_layout` false when its dropped NUL
-  // is reported, which makes the empty line or the layout no problem of its own.
-  uint64_t look_at_without_lf(uint64_t number, std::string_view line, bool look_at_layout,
-                              std::vector<lookup_problem>& problems);
+  // look_at, with the search for an LF only where the line `may_hold_lf`.
+  uint64_t look(uint64_t number, std::string_view line, bool held_nul, bool may_hold_lf,
+                std::vector<lookup_problem>& problems);
 
   struct state;
   std::unique_ptr<state> s_;
