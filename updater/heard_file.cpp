@@ -184,7 +184,13 @@ void renew_by(Write write) {
 bool put_heard_call_at(std::string_view line, char* call) {
   const std::string_view field = call_field_of(line);
   if (field.find_first_not_of(' ') == std::string_view::npos) return false;
-  for (size_t i = 0; i < kHeardCallLength; ++i) call[i] = i < field.size() ? field[i] : ' ';
+  if (field.size() >= kCallFieldLength) {
+    // The usual field: six characters, and a seventh or a blank.
+    std::memcpy(call, field.data(), kCallFieldLength);
+    call[kCallFieldLength] = field.size() > kCallFieldLength ? field[kCallFieldLength] : ' ';
+    return true;
+  }
+  std::fill(std::copy(field.begin(), field.end(), call), call + kHeardCallLength, ' ');
   return true;
 }
 

@@ -54,17 +54,8 @@ void write_pending_entries(heard_renewal& r) {
   r.pending_bytes = 0;
 }
 
-// renew_entry_of_line, which may raise. The lines whose calls were not heard now are noted, to
-// be written in runs; any other line writes those first.
-void write_entry_of_line(heard_renewal& r, std::string_view line,
-                         std::optional<heard_day> heard_now) {
-  if (!heard_now) {
-    if (put_heard_call_at(line, r.pending.data() + r.pending_bytes)) {
-      r.pending_bytes = r.pending_bytes + kHeardCallLength;
-      if (r.pending_bytes == r.pending.size()) write_pending_entries(r);
-    }
-    return;
-  }
+// renew_entry_of_line for a line heard now, which may raise: the entries noted go first.
+void write_entry_of_heard_line(heard_renewal& r, std::string_view line, heard_day heard_now) {
   write_pending_entries(r);
   if (r.writing && put_heard_call_of(line, r.call)) write_entry_of_call(r, heard_now);
 }
@@ -98,7 +89,15 @@ void begin_heard_renewal(heard_renewal& r) {
 
 void renew_entry_of_line(heard_renewal& r, std::string_view line,
                          std::optional<heard_day> heard_now) {
-  if (r.writing) guarded(r, [&] { write_entry_of_line(r, line, heard_now); });
+  if (!r.writing) return;
+  if (heard_now) {
+    guarded(r, [&] { write_entry_of_heard_line(r, line, *heard_now); });
+    return;
+  }
+  // Most lines: the call noted, its entry written with the next run of them.
+  if (!put_heard_call_at(line, r.pending.data() + r.pending_bytes)) return;
+  r.pending_bytes = r.pending_bytes + kHeardCallLength;
+  if (r.pending_bytes == r.pending.size()) guarded(r, [&] { write_pending_entries(r); });
 }
 
 void renew_entry_of_new_call(heard_renewal& r, std::string_view record, heard_day heard_now) {
