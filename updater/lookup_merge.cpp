@@ -185,11 +185,13 @@ void merge_in_two_readings(merge_state& m) {
 
 // Drops what the one reading wrote, counted and renewed, and has the lookup file read again from
 // its first line: the new lookup file is made again, empty, and the heard file's renewal starts
-// again from the top.
+// again from the top. A renewal given up already (by a failure, or a heard file found not of
+// the form) ends as it would have without the restart, whatever the lines: the run says why,
+// instead of passing over a failed read or write of the heard file.
 void start_again_from_the_top(merge_state& m, const run_files& files) {
   abandon_channel(kNewLookupChannel);
   open_file(files.new_lookup, mode_output, kNewLookupChannel);
-  if (m.heard) restart_heard_renewal(*m.heard);
+  if (m.heard && m.heard->writing) restart_heard_renewal(*m.heard);
   start_merge_afresh(m);
   read_again_from_start(kLookupChannel);
 }

@@ -902,6 +902,40 @@ TEST(update_faults, WalkAStationThatKeepsAHeardFile) {
   walk_update_fully("heard file", heard_update_station());
 }
 
+// A lookup file with a line --check names at its end: the merge reads it once as far as there,
+// then drops what it wrote (the new lookup file made again, the heard file's renewal started
+// again) and merges in two readings from the top. Its writes and syncs are walked, each new file
+// written twice: a fault in any of them is one like any other. (A failed close of a file dropped
+// there is passed over as abandon_channel passes it over, and a failed first open of the heard
+// file is got over by the renewal's start again: those the walk would take for faults passed
+// over in silence.)
+TEST(update_faults, WalkTheWritesOfAMergeThatStartsAgainInTwoReadings) {
+  quiet_stderr quiet;
+  files start = heard_update_station();
+  start["HLOOKUP.BB"] += "\r\n";
+  // The lookup file is opened once for the one reading and again for the second of the two;
+  // the new lookup file is made again. Without the line, each is opened once.
+  for (const bool in_order : {true, false}) {
+    files f = heard_update_station();
+    if (!in_order) f = start;
+    walk_station s(f);
+    const counted_run run = run_counted(morskale_main, s.home());
+    ASSERT_EQ(run.result.status, 0) << visible(run.result.out);
+    long lookup_opens = 0, new_file_opens = 0;
+    for (const fs_call& c : run.log) {
+      lookup_opens += c.op == op_open && c.name == "HLOOKUP.BB";
+      new_file_opens += c.op == op_open && c.name == "HLOOKUP.NEW";
+    }
+    EXPECT_EQ(new_file_opens, in_order ? 1 : 2) << in_order;
+    EXPECT_EQ(lookup_opens, in_order ? 2 : 3) << in_order;  // one look first whether it is empty
+  }
+  walk_station s(start);
+  const counted_run run = run_counted(morskale_main, s.home());
+  walk_options o;
+  o.calls = writes_and_syncs(run);
+  walk_update_fully("merge started again", start, o);
+}
+
 TEST(update_faults, WalkFullIntakeKeepsTheUnreadLines) {
   walk_update_fully("full intake", full_intake_station());
 }
