@@ -20,7 +20,9 @@ namespace {
 constexpr size_t kInputBlock = 16 * 1024;
 constexpr size_t kLongInputBlock = 64 * 1024;
 constexpr size_t kOutputBlock = 64 * 1024;
-constexpr long kWritebackStep = 4L << 20;
+// How much a written file grows between two hints to the disk to write it out: a MiB, so that a
+// lookup file of 100,000 records (4 MiB) is handed over as it is written, not at its sync.
+constexpr long kWritebackStep = 1L << 20;
 constexpr int kLastChannel = 255;
 constexpr unsigned char kCtrlZ = 26;
 constexpr unsigned char kCR = 13;
