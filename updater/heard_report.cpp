@@ -24,9 +24,10 @@ struct heard_comparison {
 
 // `lookup` beside the heard file, which is read once, in step, checked as it goes and then to
 // its end (its entries count only when it is of the form throughout, which c.look says).
-// `entries` has opened the heard file.
+// `entries` has opened the heard file. The lines of `new_calls` take no entry.
 heard_comparison compare_heard_file(const heard_news& news, const std::string& lookup,
-                                    heard_entries& entries) {
+                                    heard_entries& entries,
+                                    const std::unordered_set<std::string>& new_calls) {
   heard_comparison c;
   open_file(lookup, mode_input, kLookupChannel);
   Text scratch;
@@ -37,7 +38,7 @@ heard_comparison compare_heard_file(const heard_news& news, const std::string& l
     c.records = c.records + 1;
     const bool heard_now = news.count(call) != 0;
     if (heard_now && news_seen.insert(call).second) c.news_on_lines = c.news_on_lines + 1;
-    if (!entries.entry_for(call))
+    if (new_calls.count(call) != 0 || !entries.entry_for(call))
       c.without_entry = c.without_entry + 1;
     else if (heard_now)
       c.refreshed = c.refreshed + 1;
@@ -60,7 +61,7 @@ void print_heard_file_note() {
     // Without a heard file there is nothing to say, and no need to read the lookup file again.
     heard_entries entries;
     if (!entries.look().usable && entries.look().why == "not found") return;
-    const heard_comparison c = compare_heard_file(heard_news{}, "HLOOKUP.BB", entries);
+    const heard_comparison c = compare_heard_file(heard_news{}, "HLOOKUP.BB", entries, {});
     if (!c.look.usable) {
       if (c.look.why != "not found")
         std::printf("note: %s: %s; a run starts it anew\n", kHeardFileName,
@@ -80,11 +81,12 @@ void print_heard_file_note() {
   }
 }
 
-std::string heard_preview_line(const heard_news& news, const std::string& merged) {
+std::string heard_preview_line(const heard_news& news, const std::string& merged,
+                               const std::unordered_set<std::string>& new_calls) {
   const std::string start = std::string("dry run: ") + kHeardFileName + ": ";
   try {
     heard_entries entries;
-    const heard_comparison c = compare_heard_file(news, merged, entries);
+    const heard_comparison c = compare_heard_file(news, merged, entries, new_calls);
     const long long added = static_cast<long long>(news.size()) - c.news_on_lines;
     if (!c.look.usable)
       return start + shown(c.look.why) + "; a run starts it anew with " +

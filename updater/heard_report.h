@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "heard_file.h"
 
@@ -18,5 +19,8 @@ void print_heard_file_note();
 //   dry run: HEARD.DAT: 3 new entries, 12 refreshed, 2 dropped
 //   dry run: HEARD.DAT: not found; a run starts it anew with 1,003 entries
 // (new: calls without an entry, refreshed: entries of calls heard now, dropped: entries of no
-// line). Raises nothing: a file it cannot read gives the line "dry run: HEARD.DAT: <why>".
-std::string heard_preview_line(const heard_news& news, const std::string& merged);
+// line). `new_calls` are the calls the merge added, new to the lookup file: as in a run, they
+// take no entry of the heard file, which holds none for them in step. Raises nothing: a file it
+// cannot read gives the line "dry run: HEARD.DAT: <why>".
+std::string heard_preview_line(const heard_news& news, const std::string& merged,
+                               const std::unordered_set<std::string>& new_calls);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "channel.h"
 #include "console.h"
@@ -168,6 +169,14 @@ heard_news news_of(const intake_table& table) {
   return news;
 }
 
+// The calls of the records the merge added (a dry run's list), new to the lookup file.
+std::unordered_set<std::string> added_calls(const intake_table& table, const merge_counts& merge) {
+  std::unordered_set<std::string> calls;
+  for (const merge_counts::logged_record& r : merge.logged)
+    if (r.slot != 0 && !r.changed) calls.insert(heard_call_of(table.record(r.slot)));
+  return calls;
+}
+
 // The merge's word on a lookup file --check would find fault with, once, on standard error.
 void warn_of_lookup_problem(const merge_counts& merge) {
   const std::string& line = merge.lookup_warning;
@@ -224,7 +233,8 @@ int dry_run_update() {
     finish_merge(scratch.files);
     warn_of_lookup_problem(m.merge);
     // The heard file follows the lookup file as the merge left it.
-    heard = heard_preview_line(news_of(m.table), scratch.files.new_lookup);
+    heard = heard_preview_line(news_of(m.table), scratch.files.new_lookup,
+                               added_calls(m.table, m.merge));
   } catch (const Failure& failure) {
     // Cleans up (each step has closed its channels) and rethrows, where a run would fail too.
     remove_scratch_files(scratch);

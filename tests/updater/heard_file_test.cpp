@@ -337,22 +337,26 @@ TEST(HeardFile, DatesOverNights) {
 TEST(HeardFile, MissingForeignOrARunBehind) {
   clock_at clock("2027-01-02");
   const std::string started = "; the heard file is started anew\n";
+  const std::string anew = "; a run starts it anew with 3 entries";
   const struct {
     const char* what;
     std::string heard_before;  // "<missing>" for none
     std::string err;
     std::vector<std::string> want;
+    std::string preview;  // what a dry run before says of the heard file, after "HEARD.DAT: "
   } cases[] = {
       {"missing",
        "<missing>",
        "morskale: HEARD.DAT: not found" + started,
        {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
-        heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
+        heard("KA6ABC ", "2027-01-02", "2027-01-02")},
+       "not found" + anew},
       {"a line not of the form",
        crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"), "K6ABC"}),
        "morskale: HEARD.DAT: line 2 is not a heard-file line" + started,
        {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
-        heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
+        heard("KA6ABC ", "2027-01-02", "2027-01-02")},
+       "line 2 is not a heard-file line" + anew},
       // Found only once every line has its entry: the entries written by then go too.
       {"a line not of the form after the last entry",
        crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
@@ -360,14 +364,16 @@ TEST(HeardFile, MissingForeignOrARunBehind) {
              heard("KA6ABC ", "2025-01-01", "2025-02-01"), "K6ABC"}),
        "morskale: HEARD.DAT: line 4 is not a heard-file line" + started,
        {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
-        heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
+        heard("KA6ABC ", "2027-01-02", "2027-01-02")},
+       "line 4 is not a heard-file line" + anew},
       {"data after a Ctrl-Z",
        crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
              heard("KA6ABC ", "2025-01-01", "2025-02-01")}) +
            "\x1a" + "K6ABC",
        "morskale: HEARD.DAT: a Ctrl-Z before its end" + started,
        {heard(" K6ABC ", "2027-01-02", "2027-01-02"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
-        heard("KA6ABC ", "2027-01-02", "2027-01-02")}},
+        heard("KA6ABC ", "2027-01-02", "2027-01-02")},
+       "a Ctrl-Z before its end" + anew},
       // In step, kept as they stand but for the "keep" word, which is written in small letters.
       {"in step, a keep in capitals",
        crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01") + " KEEP",
@@ -375,7 +381,8 @@ TEST(HeardFile, MissingForeignOrARunBehind) {
        "",
        {heard(" K6ABC ", "2025-01-01", "2025-02-01", true),
         heard(" W6ABC ", "2026-12-30", "2026-12-30"),
-        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}},
+        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)},
+       "1 new entry, 0 refreshed, 0 dropped"},
       // Out of step, an entry of the new call further on: the new call takes none, and the
       // entries of the calls before it there keep theirs (the keep mark too).
       {"the new call's entry further on",
@@ -384,7 +391,8 @@ TEST(HeardFile, MissingForeignOrARunBehind) {
              heard(" W6ABC ", "2020-01-01", "2020-02-01")}),
        "",
        {heard(" K6ABC ", "2025-01-01", "2025-02-01"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
-        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}},
+        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)},
+       "1 new entry, 0 refreshed, 1 dropped"},
       // A run behind: an entry of a call gone since, none for the call added since.
       {"a run behind",
        crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
@@ -392,7 +400,18 @@ TEST(HeardFile, MissingForeignOrARunBehind) {
              heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}),
        "",
        {heard(" K6ABC ", "2025-01-01", "2025-02-01"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
-        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}},
+        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)},
+       "1 new entry, 0 refreshed, 1 dropped"},
+      // A run behind a prune (its heard file left as it was): the call pruned is back, new to
+      // the lookup file, and its entry in step is dropped as another call's would be.
+      {"a run behind a prune, the call pruned back",
+       crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
+             heard(" W6ABC ", "2020-01-01", "2020-02-01"),
+             heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}),
+       "",
+       {heard(" K6ABC ", "2025-01-01", "2025-02-01"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
+        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)},
+       "1 new entry, 0 refreshed, 1 dropped"},
   };
   for (const auto& c : cases) {
     update_station s;
@@ -400,6 +419,10 @@ TEST(HeardFile, MissingForeignOrARunBehind) {
     write_file(s.msg("HLOOKUP.OLD"), "");
     if (c.heard_before != "<missing>") write_file(s.msg("HEARD.DAT"), c.heard_before);
     s.harvest({"R:261230/1532Z @:W6ABC.#SOCAL.CA.USA.NA"});
+    const process_result dry = morskale(s, {"--dry-run"});
+    EXPECT_NE(dry.out.find("\ndry run: HEARD.DAT: " + c.preview + "\n"), std::string::npos)
+        << c.what << "\n"
+        << dry.out;
     const process_result r = s.run();
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
