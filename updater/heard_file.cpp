@@ -278,9 +278,9 @@ void heard_entries::read_to_end() {
 }
 
 void heard_entries::end_reading() {
-  // Data after a Ctrl-Z is no line of the form either.
+  // Data after a Ctrl-Z is no line of the form either; line ends after it are the end mark's.
   if (checking_) {
-    if (const data_end end = data_end_of(channel_); end.at_ctrl_z && end.bytes_after > 0) {
+    if (data_after_end_mark(data_end_of(channel_))) {
       turn_unusable("a Ctrl-Z before its end");
       return;
     }

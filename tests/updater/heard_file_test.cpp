@@ -393,6 +393,15 @@ TEST(HeardFile, MissingForeignOrARunBehind) {
        {heard(" K6ABC ", "2025-01-01", "2025-02-01"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
         heard("KA6ABC ", "2024-01-01", "2024-02-01", true)},
        "1 new entry, 0 refreshed, 1 dropped"},
+      // A Ctrl-Z that only line ends follow ends the file, as a DOS editor leaves it.
+      {"a Ctrl-Z and a line end after the last entry",
+       crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
+             heard("KA6ABC ", "2024-01-01", "2024-02-01", true)}) +
+           "\x1a\r\n",
+       "",
+       {heard(" K6ABC ", "2025-01-01", "2025-02-01"), heard(" W6ABC ", "2026-12-30", "2026-12-30"),
+        heard("KA6ABC ", "2024-01-01", "2024-02-01", true)},
+       "1 new entry, 0 refreshed, 0 dropped"},
       // A run behind: an entry of a call gone since, none for the call added since.
       {"a run behind",
        crlf({heard(" K6ABC ", "2025-01-01", "2025-02-01"),
